@@ -1,0 +1,147 @@
+#pragma once
+// Unsigned integers of a fixed, small capacity: just enough exact arithmetic to
+// decide how a decimal rounds to binary32 and how a binary32 rounds to six digits.
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+namespace console::detail {
+
+class bignum {
+ public:
+  // The largest operand is a decimal of 114 digits scaled by 2^149 (about 2^528)
+  // or a divisor of 10^159 (about 2^529), then shifted by up to 25 bits while
+  // a quotient is found: 20 limbs of 32 bits hold it with room to spare.
+  static constexpr int capacity = 20;
+
+  explicit bignum(std::uint64_t v = 0) {
+    while (v != 0) {
+      limb_[size_++] = static_cast<std::uint32_t>(v);
+      v >>= 32;
+    }
+  }
+
+  void multiply(std::uint32_t factor, std::uint32_t addend = 0) {
+    std::uint64_t carry = addend;
+    for (int i = 0; i < size_; ++i) {
+      const std::uint64_t t = std::uint64_t{limb_[i]} * factor + carry;
+      limb_[i] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry != 0) limb_[size_++] = static_cast<std::uint32_t>(carry);
+  }
+
+  void multiply_pow10(int n) {
+    constexpr int chunk = 9;  // 10^9 is the largest power of ten below 2^32
+    for (; n >= chunk; n -= chunk) multiply(1'000'000'000);
+    if (n > 0) multiply(pow10_u32(n));
+  }
+
+  // Divides by 10^n and returns whether the remainder was non-zero.
+  bool divide_pow10(int n) {
+    bool inexact = false;
+    constexpr int chunk = 9;
+    for (; n > 0; n -= chunk) inexact |= divide(pow10_u32(n < chunk ? n : chunk)) != 0;
+    return inexact;
+  }
+
+  std::uint32_t divide(std::uint32_t divisor) {
+    std::uint64_t rem = 0;
+    for (int i = size_ - 1; i >= 0; --i) {
+      const std::uint64_t t = (rem << 32) | limb_[i];
+      limb_[i] = static_cast<std::uint32_t>(t / divisor);
+      rem = t % divisor;
+    }
+    trim();
+    return static_cast<std::uint32_t>(rem);
+  }
+
+  void shift_left(int bits) {
+    if (size_ == 0 || bits == 0) return;
+    const int words = bits / 32;
+    const int rest = bits % 32;
+    if (rest != 0) {
+      std::uint32_t carry = 0;
+      for (int i = 0; i < size_; ++i) {
+        const std::uint32_t next = limb_[i] >> (32 - rest);
+        limb_[i] = (limb_[i] << rest) | carry;
+        carry = next;
+      }
+      if (carry != 0) limb_[size_++] = carry;
+    }
+    if (words != 0) {
+      for (int i = size_ - 1; i >= 0; --i) limb_[i + words] = limb_[i];
+      for (int i = 0; i < words; ++i) limb_[i] = 0;
+      size_ += words;
+    }
+  }
+
+  // Shifts right and returns whether any bit shifted out was set.
+  bool shift_right(int bits) {
+    const int words = bits / 32;
+    const int rest = bits % 32;
+    if (words >= size_) {
+      const bool lost = size_ != 0;
+      size_ = 0;
+      return lost;
+    }
+    bool lost = false;
+    for (int i = 0; i < words; ++i) lost |= limb_[i] != 0;
+    for (int i = words; i < size_; ++i) limb_[i - words] = limb_[i];
+    size_ -= words;
+    if (rest != 0) {
+      lost |= (limb_[0] & ((std::uint32_t{1} << rest) - 1)) != 0;
+      for (int i = 0; i < size_; ++i) {
+        const std::uint32_t high = i + 1 < size_ ? limb_[i + 1] << (32 - rest) : 0;
+        limb_[i] = (limb_[i] >> rest) | high;
+      }
+    }
+    trim();
+    return lost;
+  }
+
+  void subtract(const bignum& other) {  // requires *this >= other
+    std::int64_t borrow = 0;
+    for (int i = 0; i < size_; ++i) {
+      const std::int64_t t = std::int64_t{limb_[i]} - (i < other.size_ ? other.limb_[i] : 0) - borrow;
+      limb_[i] = static_cast<std::uint32_t>(t);
+      borrow = t < 0 ? 1 : 0;
+    }
+    trim();
+  }
+
+  friend int compare(const bignum& a, const bignum& b) {
+    if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
+    for (int i = a.size_ - 1; i >= 0; --i)
+      if (a.limb_[i] != b.limb_[i]) return a.limb_[i] < b.limb_[i] ? -1 : 1;
+    return 0;
+  }
+
+  [[nodiscard]] int bit_length() const {
+    return size_ == 0 ? 0 : 32 * (size_ - 1) + std::bit_width(limb_[size_ - 1]);
+  }
+
+  [[nodiscard]] bool is_zero() const { return size_ == 0; }
+
+  // The low 64 bits; callers use it once the value is known to fit.
+  [[nodiscard]] std::uint64_t low64() const {
+    return (size_ > 1 ? std::uint64_t{limb_[1]} << 32 : 0) | (size_ > 0 ? limb_[0] : 0);
+  }
+
+ private:
+  static std::uint32_t pow10_u32(int n) {
+    std::uint32_t p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+  }
+
+  void trim() {
+    while (size_ > 0 && limb_[size_ - 1] == 0) --size_;
+  }
+
+  std::array<std::uint32_t, capacity> limb_{};
+  int size_ = 0;
+};
+
+}  // namespace console::detail

@@ -1,0 +1,92 @@
+#include "read.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#include "bignum.hpp"
+
+namespace console {
+namespace {
+
+using detail::bignum;
+
+constexpr int mantissa_bits = 24;   // binary32 significand, hidden bit included
+constexpr int min_exponent = -149;  // weight of the last bit of a subnormal
+constexpr std::uint32_t inf_bits = 0x7f80'0000;
+constexpr std::uint32_t max_bits = 0x7f7f'ffff;
+
+// 10^39 exceeds the overflow threshold (FLT_MAX + half an ulp, about 3.4e38);
+// 10^-46 lies below half the smallest subnormal (2^-150, about 7.0e-46).
+constexpr int overflow_decade = 39;
+constexpr int underflow_decade = -47;
+
+float from_bits(std::uint32_t bits, bool negative) {
+  return std::bit_cast<float>(bits | (negative ? 0x8000'0000u : 0u));
+}
+
+struct quotient {
+  std::uint32_t q;
+  int half;  // the remainder compared with half the divisor: -1, 0 or 1
+};
+
+// floor(num / (den * 2^b)) for a quotient known to be below 2^25, found one
+// bit at a time: it runs once per number, so plainness beats speed here.
+quotient divide(bignum num, bignum den, int b) {
+  if (b < 0)
+    num.shift_left(-b);
+  else
+    den.shift_left(b);
+  bignum step = den;
+  step.shift_left(mantissa_bits);
+  std::uint32_t q = 0;
+  for (int i = mantissa_bits; i >= 0; --i) {
+    if (compare(num, step) >= 0) {
+      num.subtract(step);
+      q |= std::uint32_t{1} << i;
+    }
+    step.shift_right(1);
+  }
+  num.shift_left(1);
+  return {q, compare(num, den)};
+}
+
+}  // namespace
+
+conversion to_float(const decimal& d) {
+  // The sticky flag becomes one more digit, a 1: it sits below every digit a
+  // midpoint can have, so it moves the value off a tie without reaching the
+  // next one.
+  const int count = d.count + (d.sticky ? 1 : 0);
+  if (count == 0) return {from_bits(0, d.negative), false};
+  const std::int64_t exponent = d.exponent - (d.sticky ? 1 : 0);
+  const std::int64_t leading = exponent + count - 1;  // decade of the first digit
+  if (leading >= overflow_decade) return {from_bits(max_bits, d.negative), true};
+  if (leading <= underflow_decade) return {from_bits(0, d.negative), false};
+
+  bignum num;
+  for (int i = 0; i < d.count; ++i) num.multiply(10, d.digits[i]);
+  if (d.sticky) num.multiply(10, 1);
+  bignum den(1);
+  const int e = static_cast<int>(exponent);  // within a few hundred of 0 here
+  if (e >= 0)
+    num.multiply_pow10(e);
+  else
+    den.multiply_pow10(-e);
+
+  // num / den lies in [2^(n-1-m), 2^(n+1-m)) for bit lengths n and m, so this
+  // b puts the quotient in [2^23, 2^25).
+  int b = std::max(num.bit_length() - den.bit_length() - mantissa_bits, min_exponent);
+  quotient r = divide(num, den, b);
+  if (r.q >= std::uint32_t{1} << mantissa_bits) r = divide(num, den, ++b);
+
+  std::uint32_t q = r.q;
+  if (r.half > 0 || (r.half == 0 && (q & 1) != 0)) ++q;
+  // q * 2^b with q in [0, 2^24] and b >= -149: adding q to the exponent field
+  // of b carries the hidden bit into place, for subnormals and normals alike.
+  const std::uint32_t bits = (static_cast<std::uint32_t>(b - min_exponent) << (mantissa_bits - 1)) + q;
+  if (bits >= inf_bits) return {from_bits(max_bits, d.negative), true};
+  return {from_bits(bits, d.negative), false};
+}
+
+}  // namespace console

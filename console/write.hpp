@@ -1,0 +1,24 @@
+#pragma once
+// Writing a number: six significant digits, correctly rounded, in the fixed or
+// scientific form, with an exponent of a chosen minimum width.
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace console {
+
+struct number_text {
+  // The longest text is a negative scientific one: -1.23456e-045.
+  std::array<char, 16> chars{};
+  std::size_t size = 0;
+  [[nodiscard]] std::string_view view() const { return {chars.data(), size}; }
+};
+
+// exponent_digits is the least number of exponent digits, 2 or 3.
+number_text format_number(float value, int exponent_digits);
+
+// The exponent width that the environment asks for at this moment.
+int exponent_digits_from_environment();
+
+}  // namespace console
