@@ -1,0 +1,308 @@
+// The number reader, driven through an in-memory source. On failure each case
+// prints its input and the value as a hex float.
+
+#include "read.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+using console::input_state;
+
+constexpr float max_float = std::numeric_limits<float>::max();
+constexpr float min_subnormal = std::numeric_limits<float>::denorm_min();
+
+std::string hex(float f) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%a (0x%08x)", static_cast<double>(f), std::bit_cast<std::uint32_t>(f));
+  return buf;
+}
+
+struct one_read {
+  float value;
+  input_state state;
+  std::size_t consumed;
+};
+
+one_read read_once(std::string_view text, float start = -12345.f) {
+  console::text_source in(text);
+  input_state state;
+  float value = start;
+  console::read_number(in, state, value);
+  return {value, state, in.consumed()};
+}
+
+// Same bits, so that -0 differs from 0.
+void expect_bits(std::string_view input, float got, float want) {
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want))
+      << "input \"" << (input.size() > 80 ? std::string(input.substr(0, 80)) + "..." : std::string(input))
+      << "\" read " << hex(got) << ", want " << hex(want);
+}
+
+// ---- syntax, states, and what stays in the input ----
+
+struct syntax_case {
+  const char* input;
+  float value;
+  bool failed;
+  bool at_end;
+  std::size_t consumed;
+};
+
+void PrintTo(const syntax_case& c, std::ostream* os) { *os << '"' << c.input << '"'; }
+
+class syntax : public testing::TestWithParam<syntax_case> {};
+
+TEST_P(syntax, takes_what_can_continue_a_number) {
+  const syntax_case& c = GetParam();
+  const one_read r = read_once(c.input);
+  expect_bits(c.input, r.value, c.value);
+  EXPECT_EQ(r.state.failed, c.failed) << c.input;
+  EXPECT_EQ(r.state.at_end, c.at_end) << c.input;
+  EXPECT_EQ(r.consumed, c.consumed) << c.input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    forms, syntax,
+    testing::Values(syntax_case{"7\n", 7, false, false, 1}, syntax_case{"7", 7, false, true, 1},
+                    syntax_case{"+7 ", 7, false, false, 2}, syntax_case{"-7 ", -7, false, false, 2},
+                    syntax_case{"5.", 5, false, true, 2}, syntax_case{".5", 0.5f, false, true, 2},
+                    syntax_case{"-.5e1", -5, false, true, 5}, syntax_case{"1.2.3", 1.2f, false, false, 3},
+                    syntax_case{"2x", 2, false, false, 1}, syntax_case{"1E2", 100, false, true, 3},
+                    syntax_case{"1e+2", 100, false, true, 4}, syntax_case{"1e-2;", 0.01f, false, false, 4},
+                    syntax_case{"007", 7, false, true, 3}, syntax_case{"-0", -0.f, false, true, 2},
+                    syntax_case{"0e99999", 0, false, true, 7}, syntax_case{"1e2e3", 100, false, false, 3},
+                    syntax_case{"1.e1", 10, false, true, 4}, syntax_case{"1e2.5", 100, false, false, 3}));
+
+INSTANTIATE_TEST_SUITE_P(
+    incomplete, syntax,
+    testing::Values(syntax_case{"1e", 0, true, true, 2}, syntax_case{"1ex", 0, true, false, 2},
+                    syntax_case{"1e+", 0, true, true, 3}, syntax_case{"1e- 5", 0, true, false, 3},
+                    syntax_case{".e5", 0, true, false, 1}, syntax_case{"- ", 0, true, false, 1},
+                    syntax_case{"-", 0, true, true, 1}, syntax_case{"+-5", 0, true, false, 1},
+                    syntax_case{".", 0, true, true, 1}, syntax_case{"..5", 0, true, false, 1},
+                    syntax_case{"x", 0, true, false, 0}, syntax_case{"e5", 0, true, false, 0},
+                    syntax_case{"inf", 0, true, false, 0}, syntax_case{"nan", 0, true, false, 0},
+                    syntax_case{"0x1p3", 0, false, false, 1},  // 0, then x stops it
+                    syntax_case{"1,5", 1, false, false, 1},
+                    syntax_case{"\xa0"
+                                "1",
+                                0, true, false, 0}));
+
+INSTANTIATE_TEST_SUITE_P(white_space, syntax,
+                         testing::Values(syntax_case{" \t\n\v\f\r7 ", 7, false, false, 7},
+                                         syntax_case{"\n\n  \t", -12345.f, true, true, 5},
+                                         syntax_case{"", -12345.f, true, true,
+                                                     0},  // untouched, at its end, failed
+                                         syntax_case{"\x85"
+                                                     "7",
+                                                     0, true, false, 0}));  // no other byte counts as space
+
+TEST(syntax, a_nul_byte_is_no_white_space) {
+  const one_read r =
+      read_once(std::string_view("\0"
+                                 "7",
+                                 2));
+  expect_bits("\\0 7", r.value, 0);
+  EXPECT_TRUE(r.state.failed);
+  EXPECT_EQ(r.consumed, 0u);
+}
+
+TEST(states, once_failed_or_ended_every_read_takes_nothing) {
+  struct sequence {
+    const char* input;
+    float first, second;
+    bool failed, at_end;
+    std::size_t consumed;
+  };
+  const sequence cases[] = {
+      {"2 10", 2, 10, false, true, 4},
+      {"2x 10", 2, 0, true, false, 1},
+      {"7\n", 7, -1, true, true, 2},  // the line end is skipped, then the input ends
+      {"5", 5, -1, true, true, 1},    // ended right behind the number: the next read takes nothing
+      {"1e39 3", max_float, -1, true, false, 4},
+      {"", -1, -1, true, true, 0},
+  };
+  for (const sequence& s : cases) {
+    console::text_source in(s.input);
+    input_state state;
+    float a = -1, b = -1;
+    console::read_number(in, state, a);
+    console::read_number(in, state, b);
+    expect_bits(s.input, a, s.first);
+    expect_bits(s.input, b, s.second);
+    EXPECT_EQ(state.failed, s.failed) << s.input;
+    EXPECT_EQ(state.at_end, s.at_end) << s.input;
+    EXPECT_EQ(in.consumed(), s.consumed) << s.input;
+  }
+}
+
+// ---- rounding ----
+
+struct value_case {
+  std::string input;
+  float value;
+  bool failed = false;
+};
+
+void PrintTo(const value_case& c, std::ostream* os) { *os << '"' << c.input.substr(0, 40) << '"'; }
+
+class rounding : public testing::TestWithParam<value_case> {};
+
+TEST_P(rounding, gives_the_nearest_float_ties_to_even) {
+  const value_case& c = GetParam();
+  const one_read r = read_once(c.input);
+  expect_bits(c.input, r.value, c.value);
+  EXPECT_EQ(r.state.failed, c.failed) << c.input;
+  EXPECT_EQ(r.consumed, c.input.size()) << c.input;
+}
+
+const std::string tie_after_one = "1.000000059604644775390625";  // 1 + 2^-24
+const std::string half_min_subnormal =                           // 2^-150
+    "7."
+    "00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094181060791015625"
+    "e-46";
+const std::string three_half_min_subnormal =  // 3 * 2^-150
+    "2."
+    "10194769648722560638559437493487419692039291281477365763560242583468662402879090222995728254318237304687"
+    "5e-45";
+// (2^24 - 1) * 2^-150: the midpoint between the largest subnormal and the smallest
+// normal, one of the longest midpoints (113 significant digits).
+const std::string last_subnormal_tie =
+    "1."
+    "17549428075736429172788299103576651332285899275899042768296311842500306496517303855853242566809058189392"
+    "08984375e-"
+    "38";
+const std::string overflow_tie = "340282356779733661637539395458142568448";  // FLT_MAX + ulp/2
+
+std::string lower_last_digit(std::string s) {  // just below a tie written out exactly
+  const auto e = s.find('e');
+  std::size_t i = (e == std::string::npos ? s.size() : e) - 1;
+  s[i] = static_cast<char>(s[i] - 1);
+  return s;
+}
+
+std::string with_tail(std::string s, std::size_t zeros, char last) {  // zeros and a digit after the last one
+  const auto e = s.find('e');
+  const std::string exponent = e == std::string::npos ? "" : s.substr(e);
+  s = s.substr(0, e == std::string::npos ? s.size() : e);
+  if (s.find('.') == std::string::npos) s += '.';
+  return s + std::string(zeros, '0') + last + exponent;
+}
+
+const float one_up = std::nextafter(1.f, 2.f);
+const float smallest_normal = std::numeric_limits<float>::min();
+const float largest_subnormal = std::nextafter(smallest_normal, 0.f);
+
+INSTANTIATE_TEST_SUITE_P(
+    ties, rounding,
+    testing::Values(value_case{"16777217", 16777216}, value_case{"16777219", 16777220},
+                    value_case{"16777217.0000000000000000000001", 16777218}, value_case{tie_after_one, 1},
+                    value_case{lower_last_digit(tie_after_one), 1},
+                    value_case{with_tail(tie_after_one, 1'000'000, '1'), one_up},
+                    value_case{with_tail(tie_after_one, 1'000'000, '0'), 1},
+                    value_case{"-" + tie_after_one, -1}, value_case{half_min_subnormal, 0},
+                    value_case{with_tail(half_min_subnormal, 300, '1'), min_subnormal},
+                    value_case{three_half_min_subnormal, 2 * min_subnormal},
+                    value_case{lower_last_digit(three_half_min_subnormal), min_subnormal},
+                    value_case{last_subnormal_tie, smallest_normal},
+                    value_case{lower_last_digit(last_subnormal_tie), largest_subnormal},
+                    value_case{with_tail(lower_last_digit(last_subnormal_tie), 5000, '9'),
+                               largest_subnormal}));
+
+INSTANTIATE_TEST_SUITE_P(
+    range_ends, rounding,
+    testing::Values(value_case{"3.4028235e38", max_float}, value_case{"3.40282356e38", max_float},
+                    value_case{lower_last_digit(overflow_tie), max_float},
+                    value_case{overflow_tie, max_float, true}, value_case{"3.40282357e38", max_float, true},
+                    value_case{"1e39", max_float, true}, value_case{"-1e39", -max_float, true},
+                    value_case{"1e999999999999999999999999999999", max_float, true}, value_case{"1e-46", 0},
+                    value_case{"7.1e-46", min_subnormal}, value_case{"-1e-46", -0.f},
+                    value_case{"1.4e-45", min_subnormal}, value_case{"1e-999999999999999999999999999999", 0},
+                    value_case{"1.17549435e-38", smallest_normal}, value_case{"0.1", 0.1f},
+                    value_case{"3.14", 3.14f}));
+
+// Exponents that only the sum of two saturated counters decides.
+INSTANTIATE_TEST_SUITE_P(long_input, rounding,
+                         testing::Values(value_case{"0." + std::string(1'000'000, '0') + "1e1000001", 1},
+                                         value_case{"1" + std::string(1'000'000, '0') + "e-1000000", 1},
+                                         value_case{"1" + std::string(1'000'000, '0'), max_float, true},
+                                         value_case{"0." + std::string(1'000'000, '0') + "1", 0},
+                                         value_case{std::string(1'000'000, '0') + "2.5", 2.5f},
+                                         value_case{"0.3" + std::string(1'000'000, '3'), 1.f / 3},
+                                         value_case{"1" + std::string(1'000'000, '0') + ".0e-1000000", 1}));
+
+// A source that makes a long input on the fly: the reader must keep nothing of it.
+class generated_source {
+ public:
+  generated_source(std::string head, char fill, std::uint64_t count, std::string tail)
+      : head_(std::move(head)), tail_(std::move(tail)), fill_(fill), count_(count) {}
+  int peek() const {
+    if (pos_ < head_.size()) return static_cast<unsigned char>(head_[pos_]);
+    if (pos_ - head_.size() < count_) return static_cast<unsigned char>(fill_);
+    const std::uint64_t t = pos_ - head_.size() - count_;
+    return t < tail_.size() ? static_cast<unsigned char>(tail_[t]) : -1;
+  }
+  void bump() { ++pos_; }
+  void before_read() {}
+
+ private:
+  std::string head_, tail_;
+  char fill_;
+  std::uint64_t count_;
+  std::uint64_t pos_ = 0;
+};
+
+TEST(long_input, a_hundred_million_digits_decide_a_tie) {
+  constexpr std::uint64_t n = 100'000'000;
+  struct gen_case {
+    generated_source source;
+    float value;
+  } cases[] = {{{tie_after_one, '0', n, "1"}, one_up},
+               {{tie_after_one, '0', n, ""}, 1},
+               {{"1", '0', n, "e-100000000"}, 1},
+               {{"", '9', n, "e-99999999"}, 10}};
+  for (auto& c : cases) {
+    input_state state;
+    float value = 0;
+    console::read_number(c.source, state, value);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(c.value)) << hex(value);
+    EXPECT_FALSE(state.failed);
+    EXPECT_TRUE(state.at_end);
+  }
+}
+
+// ---- against the C library, on random decimals of every shape ----
+
+TEST(differential, agrees_with_strtof_on_random_decimals) {
+  std::mt19937_64 rng(20261222);
+  for (int i = 0; i < 200'000; ++i) {
+    std::string s;
+    if (rng() % 2) s += '-';
+    const int digits = 1 + static_cast<int>(rng() % (i % 4 == 0 ? 130 : 12));
+    const int point = static_cast<int>(rng() % (digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) s += '.';
+      s += static_cast<char>('0' + rng() % 10);
+    }
+    s += 'e' + std::to_string(static_cast<int>(rng() % 110) - 60);
+    errno = 0;
+    const float want = std::strtof(s.c_str(), nullptr);
+    const bool overflow = std::isinf(want);
+    const one_read r = read_once(s);
+    expect_bits(s, r.value, overflow ? std::copysign(max_float, want) : want);
+    EXPECT_EQ(r.state.failed, overflow) << s;
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "run_program.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+void make_pipe(int fds[2]) {
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+}
+
+// Moves fd onto target in the child, or closes target when fd is -1.
+void place(int fd, int target) {
+  if (fd < 0) {
+    close(target);
+  } else if (fd != target) {
+    dup2(fd, target);
+  } else {
+    fcntl(fd, F_SETFD, 0);
+  }
+}
+
+}  // namespace
+
+run_result run_program(const std::string& path, const run_options& options) {
+  // The test process must survive writing to a program that has exited.
+  signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2], err[2];
+  make_pipe(in);
+  make_pipe(out);
+  make_pipe(err);
+  int child_out = out[1];
+  if (options.stdout_path) child_out = open(options.stdout_path->c_str(), O_WRONLY | O_CLOEXEC);
+  if (options.close_stdout) child_out = -1;
+  if (options.stdout_reader_gone) {
+    close(out[0]);
+    out[0] = -1;
+  }
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    // Restore the default the programs would get from a shell.
+    signal(SIGPIPE, SIG_DFL);
+    place(options.close_stdin ? -1 : in[0], 0);
+    place(child_out, 1);
+    place(err[1], 2);
+    for (const auto& [name, value] : options.env) {
+      if (value == "\x01")
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  if (options.stdout_path && child_out >= 0) close(child_out);
+
+  run_result result;
+  std::size_t written = 0;
+  int to_child = in[1];
+  if (options.input.empty()) {
+    close(to_child);
+    to_child = -1;
+  }
+  int from_out = out[0];
+  int from_err = err[0];
+  char buffer[65536];
+  while (to_child >= 0 || from_out >= 0 || from_err >= 0) {
+    pollfd fds[3] = {{to_child, POLLOUT, 0}, {from_out, POLLIN, 0}, {from_err, POLLIN, 0}};
+    if (poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll");
+    }
+    if (to_child >= 0 && fds[0].revents != 0) {
+      const ssize_t n = write(to_child, options.input.data() + written, options.input.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if (n < 0 || written == options.input.size()) {
+        close(to_child);
+        to_child = -1;
+      }
+    }
+    const auto drain = [&](int& fd, short revents, std::string& into) {
+      if (fd < 0 || revents == 0) return;
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        into.append(buffer, static_cast<std::size_t>(n));
+      } else {
+        close(fd);
+        fd = -1;
+      }
+    };
+    drain(from_out, fds[1].revents, result.out);
+    drain(from_err, fds[2].revents, result.err);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+dialogue_result run_dialogue(const std::string& path,
+                             const std::vector<std::pair<std::string, std::string>>& prompt_answer,
+                             int timeout_ms) {
+  signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2];
+  make_pipe(in);
+  make_pipe(out);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    place(in[0], 0);
+    place(out[1], 1);
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  dialogue_result result;
+  result.prompts_seen = true;
+  char buffer[4096];
+  for (const auto& [prompt, answer] : prompt_answer) {
+    const std::string expected = result.out + prompt;
+    while (result.out.size() < expected.size() || result.out.compare(0, expected.size(), expected) != 0) {
+      pollfd fd{out[0], POLLIN, 0};
+      if (poll(&fd, 1, timeout_ms) <= 0) break;
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      result.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (result.out != expected) {
+      result.prompts_seen = false;
+      break;
+    }
+    if (write(in[1], answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) break;
+  }
+  close(in[1]);
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    result.out.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  return result;
+}

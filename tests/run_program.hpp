@@ -1,0 +1,42 @@
+#pragma once
+// Starts a built program with its standard streams on pipes (or on files the
+// caller chooses) and collects what it did.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct run_result {
+  std::string out;
+  std::string err;
+  int exit_code = -1;  // -1 when it did not exit normally
+  int signal = 0;      // the signal that ended it, if one did
+};
+
+struct run_options {
+  std::string input;                                     // written to standard input, then closed
+  std::vector<std::pair<std::string, std::string>> env;  // set; a value of "\x01" unsets it
+  std::optional<std::string> stdout_path;                // open this file as standard output
+  bool close_stdin = false;                              // start with standard input closed
+  bool close_stdout = false;                             // start with standard output closed
+  bool stdout_reader_gone = false;                       // a pipe whose reader has already closed
+};
+
+run_result run_program(const std::string& path, const run_options& options);
+inline run_result run_program(const std::string& path, const std::string& input) {
+  run_options options;
+  options.input = input;
+  return run_program(path, options);
+}
+
+// Answers each prompt only once it has appeared on standard output, as a person
+// at the keyboard would; gives up on a prompt after `timeout_ms`. Returns all
+// standard output, and whether every prompt appeared in time.
+struct dialogue_result {
+  std::string out;
+  bool prompts_seen = false;
+  int exit_code = -1;
+};
+dialogue_result run_dialogue(const std::string& path,
+                             const std::vector<std::pair<std::string, std::string>>& prompt_answer,
+                             int timeout_ms = 10000);
