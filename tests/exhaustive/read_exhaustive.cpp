@@ -226,9 +226,12 @@ struct neighbour_checks {
                 even_overflows, "midpoint", faults);
 
     // A 1 far behind the midpoint's last digit, past any digit a reader could
-    // keep, still lifts the value off the tie.
+    // keep, still lifts the value off the tie, and zeros after it change
+    // nothing: the 1 must not be forgotten when they are dropped.
     const auto zeros = 200 + rng() % 800;
-    expect_read(write(negative, mid.digits + std::string(zeros, '0') + '1', mid.exponent, shape),
+    const auto zeros_after = rng() % 4;
+    expect_read(write(negative, mid.digits + std::string(zeros, '0') + '1' + std::string(zeros_after, '0'),
+                      mid.exponent, shape),
                 (hi_overflows ? max_bits : hi) | sign, hi_overflows, "midpoint and a far 1", faults);
 
     const exact_decimal below = lowered(mid);
