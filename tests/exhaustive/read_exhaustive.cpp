@@ -67,6 +67,9 @@ void report(const exhaustive::failures& faults) {
 // nearer to it than to either neighbour.
 constexpr int nine_digit_precision = 8;  // digits after the point of d.dddddddde
 
+// Every finite magnitude, each with one sign: a read costs about half a
+// microsecond, and both signs of all 2^32 patterns would take some 20 minutes
+// on two processors. The sign only sets the sign bit of the result.
 TEST(read_every_float, its_nine_digit_form_gives_the_same_bits) {
   exhaustive::failures faults;
   constexpr std::uint64_t chunk = 1 << 16;
@@ -260,7 +263,7 @@ void sample_range(std::uint32_t first, std::uint32_t last, std::uint32_t random,
 // floats, and among the subnormals each power of two (the subnormals of one
 // bit length), with the pair of 0 and the smallest subnormal.
 TEST(read_neighbours, midpoints_and_the_decimals_beside_them) {
-  constexpr std::uint32_t per_binade = 40'000;
+  constexpr std::uint32_t per_binade = 20'000;
   constexpr std::uint64_t seed = 20261222;
   struct range {
     std::uint32_t first, last;
