@@ -14,18 +14,14 @@
 #include <random>
 #include <string>
 
+#include "hex_float.hpp"
+
 namespace {
 
 using console::input_state;
 
 constexpr float max_float = std::numeric_limits<float>::max();
 constexpr float min_subnormal = std::numeric_limits<float>::denorm_min();
-
-std::string hex(float f) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%a (0x%08x)", static_cast<double>(f), std::bit_cast<std::uint32_t>(f));
-  return buf;
-}
 
 struct one_read {
   float value;
