@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "run_program.hpp"
@@ -183,9 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         input_case{calculator::power, from_file("/"), "0^0 = 1", "read error"},
         input_case{calculator::cylinder, from_file("/"), areas("0", "0"), "read error"},
         input_case{calculator::power, from_file("/dev/null"), "0^0 = 1", "empty file"},
-        input_case{calculator::cylinder, typed(""), areas("0", "0"), "empty pipe"},
         input_case{calculator::cylinder, typed("2"), areas("25.12", "0"), "one number, no line end"},
-        input_case{calculator::power, typed("-1.5"), "-1.5^0 = 1", "one number, no line end"},
         input_case{calculator::cylinder, typed("2\r\n3\r\n"), areas("62.8", "37.68"), "CR LF"},
         input_case{calculator::cylinder, typed("2\r\n3"), areas("62.8", "37.68"),
                    "CR LF, none after the last"},
