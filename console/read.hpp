@@ -137,10 +137,12 @@ void read_number(Source& in, input_state& state, float& number) {
 class text_source {
  public:
   explicit text_source(std::string_view text) : text_(text) {}
-  int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
+  [[nodiscard]] int peek() const {
+    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1;
+  }
   void bump() { ++pos_; }
   void before_read() {}
-  std::size_t consumed() const { return pos_; }
+  [[nodiscard]] std::size_t consumed() const { return pos_; }
 
  private:
   std::string_view text_;

@@ -45,8 +45,8 @@ truncated scale(std::uint32_t m, int e, int k) {
 }
 
 digits round_to_six(std::uint32_t m, int e) {
-  const int p = e + std::bit_width(m) - 1;  // 2^p <= value < 2^(p+1)
-  int exponent = floor_log10_pow2(p);       // the value's decade, or one below it
+  const int p = e + static_cast<int>(std::bit_width(m)) - 1;  // 2^p <= value < 2^(p+1)
+  int exponent = floor_log10_pow2(p);                         // the value's decade, or one below it
   truncated t = scale(m, e, significant_digits - exponent);
   if (t.value >= eight_digits) {
     t.sticky |= t.value % 10 != 0;
@@ -70,7 +70,7 @@ class text_builder {
   void put(std::string_view s) {
     for (char c : s) put(c);
   }
-  number_text done() const { return text_; }
+  [[nodiscard]] number_text done() const { return text_; }
 
  private:
   number_text text_;

@@ -131,7 +131,8 @@ TEST(states, once_failed_or_ended_every_read_takes_nothing) {
   for (const sequence& s : cases) {
     console::text_source in(s.input);
     input_state state;
-    float a = -1, b = -1;
+    float a = -1;
+    float b = -1;
     console::read_number(in, state, a);
     console::read_number(in, state, b);
     expect_bits(s.input, a, s.first);
@@ -242,7 +243,7 @@ class generated_source {
  public:
   generated_source(std::string head, char fill, std::uint64_t count, std::string tail)
       : head_(std::move(head)), tail_(std::move(tail)), fill_(fill), count_(count) {}
-  int peek() const {
+  [[nodiscard]] int peek() const {
     if (pos_ < head_.size()) return static_cast<unsigned char>(head_[pos_]);
     if (pos_ - head_.size() < count_) return static_cast<unsigned char>(fill_);
     const std::uint64_t t = pos_ - head_.size() - count_;
@@ -283,7 +284,7 @@ TEST(differential, agrees_with_strtof_on_random_decimals) {
   std::mt19937_64 rng(20261222);
   for (int i = 0; i < 200'000; ++i) {
     std::string s;
-    if (rng() % 2) s += '-';
+    if (rng() % 2 != 0) s += '-';
     const int digits = 1 + static_cast<int>(rng() % (i % 4 == 0 ? 130 : 12));
     const int point = static_cast<int>(rng() % (digits + 1));
     for (int d = 0; d < digits; ++d) {

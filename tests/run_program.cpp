@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -54,7 +54,9 @@ void exec_program(const std::string& path) {
 run_result run_program(const std::string& path, const run_options& options) {
   // The test process must survive writing to a program that has exited.
   signal(SIGPIPE, SIG_IGN);
-  int in[2], out[2], err[2];
+  int in[2];
+  int out[2];
+  int err[2];
   make_pipe(in);
   make_pipe(out);
   make_pipe(err);
@@ -137,7 +139,8 @@ dialogue_result run_dialogue(const std::string& path,
                              const std::vector<std::pair<std::string, std::string>>& prompt_answer,
                              int timeout_ms) {
   signal(SIGPIPE, SIG_IGN);
-  int in[2], out[2];
+  int in[2];
+  int out[2];
   make_pipe(in);
   make_pipe(out);
   const pid_t pid = fork();
