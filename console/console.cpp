@@ -4,27 +4,11 @@
 #include <cstdio>
 
 #include "read.hpp"
+#include "stdin_source.hpp"
 #include "write.hpp"
 
 namespace console {
 namespace {
-
-// Standard input, one byte of look-ahead: the byte that ends a number stays
-// here for the next read, as if it had never been taken.
-class stdin_source {
- public:
-  int peek() {
-    if (ahead_ == none) ahead_ = std::getc(stdin);
-    return ahead_;
-  }
-  void bump() { ahead_ = none; }
-  // The prompt must stand on the screen before the program waits for an answer.
-  static void before_read() { std::fflush(stdout); }
-
- private:
-  static constexpr int none = EOF - 1;
-  int ahead_ = none;
-};
 
 struct input {
   stdin_source source;
