@@ -30,7 +30,7 @@ class stdin_source {
 
   enum class kind : std::uint8_t { unknown, file, stream };
 
-  std::array<char, capacity> buffer_;
+  std::array<char, capacity> buffer_{};
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::int64_t file_left_ = 0;  // bytes of a regular file not yet in the buffer
