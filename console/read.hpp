@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace console {
@@ -85,19 +86,41 @@ struct run {
   int next;  // the byte after the run, as peek() gives it
 };
 
+// Eight bytes at once, in either byte order: every byte test below treats the
+// eight alike.
+inline std::uint64_t load_eight(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+constexpr std::uint64_t eight(char c) { return 0x0101'0101'0101'0101u * static_cast<unsigned char>(c); }
+// Each byte 0x30..0x39: its high nibble is 3, and adding 6 leaves it 3.
+constexpr bool eight_digits(std::uint64_t w) {
+  constexpr std::uint64_t high = 0xf0f0'f0f0'f0f0'f0f0u;
+  return ((w & high) | (((w + eight(6)) & high) >> 4)) == eight(0x33);
+}
+
 // Takes bytes for as long as keep(byte) holds. keep sees each byte once, in
-// order, and the byte that stops the run is left as the next one.
-template <class Source, class Keep>
-run take_run(Source& in, int c, Keep keep) {
+// order, and the byte that stops the run is left as the next one. From a
+// buffered source, keep_eight(word) may first take eight held bytes at once:
+// it holds only if keep would hold for all eight, and then stands for those
+// eight calls.
+template <class Source, class Keep, class KeepEight>
+run take_run(Source& in, int c, Keep keep, KeepEight keep_eight) {
   run r{0, c};
   if constexpr (buffered_source<Source>) {
     while (r.next >= 0 && keep(r.next)) {
       const std::string_view held = in.buffered();  // starts with r.next
+      const std::size_t n = held.size();
       std::size_t i = 1;
-      while (i < held.size() && keep(static_cast<unsigned char>(held[i]))) ++i;
+      for (;;) {
+        while (n - i >= sizeof(std::uint64_t) && keep_eight(load_eight(held.data() + i))) i += 8;
+        if (i == n || !keep(static_cast<unsigned char>(held[i]))) break;
+        ++i;
+      }
       in.skip(i);
       r.length += static_cast<std::int64_t>(i);
-      r.next = i < held.size() ? static_cast<unsigned char>(held[i]) : in.peek();
+      r.next = i < n ? static_cast<unsigned char>(held[i]) : in.peek();
     }
   } else {
     while (r.next >= 0 && keep(r.next)) {
@@ -122,7 +145,10 @@ void read_number(Source& in, input_state& state, float& number) {
     return;
   }
   in.before_read();
-  int c = detail::take_run(in, in.peek(), [](int b) { return detail::is_space(b); }).next;
+  int c = detail::take_run(
+              in, in.peek(), [](int b) { return detail::is_space(b); },
+              [](std::uint64_t w) { return w == detail::eight(' '); })
+              .next;
   if (c < 0) {
     state.at_end = state.failed = true;
     return;
@@ -146,16 +172,24 @@ void read_number(Source& in, input_state& state, float& number) {
       // exponent and the sticky flag: runs of them get loops of their own, so
       // a number of any length costs about what taking its bytes costs.
       if (d.count == 0 && c == '0') {
-        const detail::run zeros = detail::take_run(in, c, [](int b) { return b == '0'; });
+        const detail::run zeros = detail::take_run(
+            in, c, [](int b) { return b == '0'; }, [](std::uint64_t w) { return w == detail::eight('0'); });
         c = zeros.next;
         if (after_point) d.shift(-zeros.length);
       } else if (d.count == decimal::max_digits) {
         bool nonzero = false;
-        const detail::run dropped = detail::take_run(in, c, [&nonzero](int b) {
-          if (!is_digit(b)) return false;
-          nonzero |= b != '0';
-          return true;
-        });
+        const detail::run dropped = detail::take_run(
+            in, c,
+            [&nonzero](int b) {
+              if (!is_digit(b)) return false;
+              nonzero |= b != '0';
+              return true;
+            },
+            [&nonzero](std::uint64_t w) {
+              if (!detail::eight_digits(w)) return false;
+              nonzero |= w != detail::eight('0');
+              return true;
+            });
         c = dropped.next;
         d.sticky |= nonzero;
         if (!after_point) d.shift(dropped.length);
