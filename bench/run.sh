@@ -17,6 +17,7 @@ cmake --build "$build" -j "$(nproc)" >"$work/build.log" || { cat "$work/build.lo
 power=$build/power/power
 cylinder=$build/cylinder/cylinder
 bare=$build/bench/bare_loop
+span=$build/bench/bare_span
 cin=$build/bench/cin_float
 raw=$build/bench/raw_floor
 timer=$build/bench/spawn_timer
@@ -37,12 +38,14 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
 field() { awk -v p="$2" '$4 == p { print $'"$3"' }' "$1"; }
 
 echo "== reading 100 MiB of digits from a file (median of 5 runs, taking turns)"
-"$timer" 5 "$work/digits-100m" "$power" "$cin" "$bare" | tee "$work/read.txt"
+"$timer" 5 "$work/digits-100m" "$power" "$cin" "$bare" "$span" | tee "$work/read.txt"
 t_power=$(field "$work/read.txt" "$power" 1)
 t_cin=$(field "$work/read.txt" "$cin" 1)
 t_bare=$(field "$work/read.txt" "$bare" 1)
 row "100 MiB digits: std::cin >> float time / power time" "$(ratio "$t_cin" "$t_power")" ">= 10x"
+t_span=$(field "$work/read.txt" "$span" 1)
 row "100 MiB digits: power time / bare byte loop time" "$(ratio "$t_power" "$t_bare")" "<= 1.5x"
+row "100 MiB digits: power time / block-counting loop time" "$(ratio "$t_power" "$t_span")" "(no target)"
 
 echo "== peak resident memory of power"
 for f in digits-100m digits-1g space-100m space-1g; do

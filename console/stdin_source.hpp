@@ -35,6 +35,7 @@ class stdin_source {
   std::size_t end_ = 0;
   std::int64_t file_left_ = 0;  // bytes of a regular file not yet in the buffer
   kind kind_ = kind::unknown;
+  bool ended_ = false;  // a stream gave EOF: it is not asked again
 };
 
 }  // namespace console
