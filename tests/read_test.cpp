@@ -228,15 +228,20 @@ INSTANTIATE_TEST_SUITE_P(
                     value_case{"1.17549435e-38", smallest_normal}, value_case{"0.1", 0.1f},
                     value_case{"3.14", 3.14f}));
 
+// A million of `fill` between head and tail.
+std::string run_of(std::string head, char fill, std::string_view tail) {
+  return head.append(1'000'000, fill).append(tail);
+}
+
 // Exponents that only the sum of two saturated counters decides.
 INSTANTIATE_TEST_SUITE_P(long_input, rounding,
-                         testing::Values(value_case{"0." + std::string(1'000'000, '0') + "1e1000001", 1},
-                                         value_case{"1" + std::string(1'000'000, '0') + "e-1000000", 1},
-                                         value_case{"1" + std::string(1'000'000, '0'), max_float, true},
-                                         value_case{"0." + std::string(1'000'000, '0') + "1", 0},
-                                         value_case{std::string(1'000'000, '0') + "2.5", 2.5f},
-                                         value_case{"0.3" + std::string(1'000'000, '3'), 1.f / 3},
-                                         value_case{"1" + std::string(1'000'000, '0') + ".0e-1000000", 1}));
+                         testing::Values(value_case{run_of("0.", '0', "1e1000001"), 1},
+                                         value_case{run_of("1", '0', "e-1000000"), 1},
+                                         value_case{run_of("1", '0', ""), max_float, true},
+                                         value_case{run_of("0.", '0', "1"), 0},
+                                         value_case{run_of("", '0', "2.5"), 2.5f},
+                                         value_case{run_of("0.3", '3', ""), 1.f / 3},
+                                         value_case{run_of("1", '0', ".0e-1000000"), 1}));
 
 // A source that makes a long input on the fly: the reader must keep nothing of it.
 class generated_source {

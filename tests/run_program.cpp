@@ -45,6 +45,7 @@ void exec_program(const std::string& path) {
   for (std::string word; runner >> word;) words.push_back(word);
   words.push_back(path);
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());

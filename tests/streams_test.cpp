@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -88,13 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
                      testing::Values(input_kind::answers, input_kind::empty, input_kind::closed)));
 
 // A reader that takes the first prompt and leaves, as `head -c 16` does on
-// power: the
-// later writes, the line end's flush in the middle of cylinder's result
-// among them, go to a pipe that nobody reads any more.
+// power: the later writes, the line end's flush in the middle of cylinder's
+// result among them, go to a pipe that nobody reads any more.
 TEST(lost_output, reader_leaving_after_the_first_prompt) {
   signal(SIGPIPE, SIG_IGN);
   for (const calculator c : {calculator::power, calculator::cylinder}) {
-    int in[2], out[2], err[2];
+    int in[2];
+    int out[2];
+    int err[2];
     ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
@@ -293,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- An input that goes on for gigabytes ------------------------------------------
 
 // The programs must read a number of any length in bounded memory.
-constexpr long rss_limit_kib = 8 * 1024;
+constexpr long rss_limit_kib = 8L * 1024;
 
 // Halfway between the float 1 and the next one up, 1 + 2^-23: as written it
 // rounds to even, that is to 1; any nonzero digit after it, however
@@ -322,7 +323,9 @@ long hiwater_kib(pid_t pid) {
 endless_result run_endless(std::uint64_t zeros) {
   signal(SIGPIPE, SIG_IGN);
   endless_result result;
-  int in[2], out[2], err[2];
+  int in[2];
+  int out[2];
+  int err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
   const pid_t pid = fork();
   if (pid < 0) return result;
