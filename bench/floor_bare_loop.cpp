@@ -9,7 +9,7 @@
 int main() {
   console::stdin_source input;
   long long digits = 0;
-  for (int c = input.peek(); c >= 0; input.bump(), c = input.peek()) digits += c >= '0' && c <= '9';
+  for (int c = input.peek(); c >= 0; input.bump(), c = input.peek()) digits += c >= '0' && c <= '9' ? 1 : 0;
   std::printf("%lld\n", digits);
   return 0;
 }

@@ -11,7 +11,7 @@ int main() {
   long long digits = 0;
   while (input.peek() >= 0) {
     const std::string_view held = input.buffered();
-    for (const char c : held) digits += c >= '0' && c <= '9';
+    for (const char c : held) digits += c >= '0' && c <= '9' ? 1 : 0;
     input.skip(held.size());
   }
   std::printf("%lld\n", digits);

@@ -18,8 +18,6 @@
 #include <cstdlib>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 struct sample {

@@ -26,8 +26,8 @@ std::vector<float> typical_values() {
   std::uint32_t x = 12345;  // a fixed linear congruential sequence
   const auto next = [&x] { return x = x * 1664525u + 1013904223u; };
   while (v.size() < spread_size) {
-    const float r = static_cast<float>(next() % 1000) / 10;  // 0.0 .. 99.9
-    const float h = static_cast<float>(next() % 100 + 1);
+    const auto r = static_cast<float>(next() % 1000) / 10;  // 0.0 .. 99.9
+    const auto h = static_cast<float>(next() % 100 + 1);
     v.push_back(static_cast<float>(6.28 * r * r + 6.28 * r * h));
     v.push_back(static_cast<float>(3.14 * r * r) * h);
     v.push_back(static_cast<float>(1u << (next() % 31)));
@@ -41,7 +41,7 @@ std::vector<float> all_binades() {
   std::vector<float> v;
   constexpr std::uint32_t finite_end = 0x7f80'0000;
   for (std::uint32_t i = 0; v.size() < spread_size; ++i) {
-    const std::uint32_t bits = static_cast<std::uint32_t>(std::uint64_t{i} * finite_end / (spread_size / 2));
+    const auto bits = static_cast<std::uint32_t>(std::uint64_t{i} * finite_end / (spread_size / 2));
     v.push_back(std::bit_cast<float>(bits));
     v.push_back(-std::bit_cast<float>(bits));
   }

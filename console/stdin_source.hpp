@@ -22,11 +22,11 @@ class stdin_source {
  private:
   // Refills with a byte or more and returns the first, or EOF at the end.
   int refill();
-  std::int64_t bytes_left_in_file();
+  static std::int64_t bytes_left_in_file();
 
   // Large enough that the calls to refill it cost little per byte, small
   // enough to leave the process's memory a few pages.
-  static constexpr std::size_t capacity = 64 * 1024;
+  static constexpr std::size_t capacity = std::size_t{64} * 1024;
 
   enum class kind : std::uint8_t { unknown, file, stream };
 

@@ -20,10 +20,12 @@ namespace {
 class byte_source {
  public:
   explicit byte_source(std::string_view text) : text_(text) {}
-  int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
+  [[nodiscard]] int peek() const {
+    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1;
+  }
   void bump() { ++pos_; }
   void before_read() {}
-  std::size_t consumed() const { return pos_; }
+  [[nodiscard]] std::size_t consumed() const { return pos_; }
 
  private:
   std::string_view text_;
