@@ -119,7 +119,7 @@ class bignum {
   }
 
   [[nodiscard]] int bit_length() const {
-    return size_ == 0 ? 0 : 32 * (size_ - 1) + std::bit_width(limb_[size_ - 1]);
+    return size_ == 0 ? 0 : 32 * (size_ - 1) + static_cast<int>(std::bit_width(limb_[size_ - 1]));
   }
 
   [[nodiscard]] bool is_zero() const { return size_ == 0; }

@@ -4,47 +4,29 @@
 #include <cstdio>
 
 #include "read.hpp"
+#include "stdin_source.hpp"
 #include "write.hpp"
 
 namespace console {
 namespace {
 
-// Standard input, one byte of look-ahead: the byte that ends a number stays
-// here for the next read, as if it had never been taken.
-class stdin_source {
- public:
-  int peek() {
-    if (ahead_ == none) ahead_ = std::getc(stdin);
-    return ahead_;
-  }
-  void bump() { ahead_ = none; }
-  // The prompt must stand on the screen before the program waits for an answer.
-  static void before_read() { std::fflush(stdout); }
-
- private:
-  static constexpr int none = EOF - 1;
-  int ahead_ = none;
-};
-
+// Constant-initialized, with no guard and nothing to run at start or exit:
+// a whole run of a program is only a few tens of thousands of instructions, and
+// a guard would also pull the C++ exception runtime into a static link.
 struct input {
   stdin_source source;
   input_state state;
 };
-
-input& standard_input() {
-  static input in;
-  return in;
-}
+constinit input standard_input;
 
 // A reader that has gone away must not end the process by a signal: write
 // errors are ignored, and the exit status stays 0.
+constinit bool broken_pipe_ignored = false;
 void ignore_broken_pipe() {
 #ifdef SIGPIPE
-  static const bool done = [] {
-    std::signal(SIGPIPE, SIG_IGN);
-    return true;
-  }();
-  (void)done;
+  if (broken_pipe_ignored) return;
+  std::signal(SIGPIPE, SIG_IGN);
+  broken_pipe_ignored = true;
 #endif
 }
 
@@ -55,10 +37,7 @@ void write_text(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-void read_number(float& number) {
-  input& in = standard_input();
-  console::read_number(in.source, in.state, number);
-}
+void read_number(float& number) { console::read_number(standard_input.source, standard_input.state, number); }
 
 void write_number(float number) {
   write_text(format_number(number, exponent_digits_from_environment()).view());

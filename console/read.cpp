@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cstdint>
 
 #include "bignum.hpp"
@@ -51,9 +52,33 @@ quotient divide(bignum num, bignum den, int b) {
   return {q, compare(num, den)};
 }
 
+// Digits below 2^24 and a power of ten up to 10^10 (2^10 * 5^10, with 5^10
+// below 2^24) are both exact floats, so one float multiplication or division
+// rounds their product or quotient correctly: the common short inputs need no
+// big-number arithmetic.
+static_assert(FLT_EVAL_METHOD == 0, "float operations must round to float");
+constexpr int exact_pow10_max = 10;
+constexpr std::uint32_t exact_digits_end = std::uint32_t{1} << mantissa_bits;
+constexpr int exact_digits_max_count = 8;  // 10^8 > 2^24: more digits never fit
+
+bool convert_exactly(const decimal& d, float& value) {
+  if (d.sticky || d.count > exact_digits_max_count) return false;
+  if (d.exponent < -exact_pow10_max || d.exponent > exact_pow10_max) return false;
+  std::uint32_t w = 0;
+  for (int i = 0; i < d.count; ++i) w = w * 10 + d.digits[i];
+  if (w > exact_digits_end) return false;
+  float p = 1;
+  for (std::int64_t i = d.exponent < 0 ? -d.exponent : d.exponent; i > 0; --i) p *= 10;
+  const auto f = static_cast<float>(w);
+  value = d.exponent < 0 ? f / p : f * p;
+  if (d.negative) value = -value;
+  return true;
+}
+
 }  // namespace
 
 conversion to_float(const decimal& d) {
+  if (float v = 0; convert_exactly(d, v)) return {v, false};
   // The sticky flag becomes one more digit, a 1: it sits below every digit a
   // midpoint can have, so it moves the value off a tie without reaching the
   // next one.

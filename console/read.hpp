@@ -3,7 +3,10 @@
 // source and keeps a fixed amount of state whatever the length of the input.
 
 #include <array>
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace console {
@@ -66,6 +69,71 @@ constexpr bool is_space(int c) {
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 }  // namespace detail
 
+namespace detail {
+
+// A source may also offer std::string_view buffered(): the bytes from the
+// next one on that it already holds (it never reads to give them), and
+// void skip(n) to move past n of those. Long runs of white space or digits are
+// then scanned in place instead of one call pair per byte.
+template <class Source>
+concept buffered_source = requires(Source& in, std::size_t n) {
+  { in.buffered() } -> std::convertible_to<std::string_view>;
+  in.skip(n);
+};
+
+struct run {
+  std::int64_t length;
+  int next;  // the byte after the run, as peek() gives it
+};
+
+// Eight bytes at once, in either byte order: every byte test below treats the
+// eight alike.
+inline std::uint64_t load_eight(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+constexpr std::uint64_t eight(char c) { return 0x0101'0101'0101'0101u * static_cast<unsigned char>(c); }
+// Each byte 0x30..0x39: its high nibble is 3, and adding 6 leaves it 3.
+constexpr bool eight_digits(std::uint64_t w) {
+  constexpr std::uint64_t high = 0xf0f0'f0f0'f0f0'f0f0u;
+  return ((w & high) | (((w + eight(6)) & high) >> 4)) == eight(0x33);
+}
+
+// Takes bytes for as long as keep(byte) holds. keep sees each byte once, in
+// order, and the byte that stops the run is left as the next one. From a
+// buffered source, keep_eight(word) may first take eight held bytes at once:
+// it holds only if keep would hold for all eight, and then stands for those
+// eight calls.
+template <class Source, class Keep, class KeepEight>
+run take_run(Source& in, int c, Keep keep, KeepEight keep_eight) {
+  run r{0, c};
+  if constexpr (buffered_source<Source>) {
+    while (r.next >= 0 && keep(r.next)) {
+      const std::string_view held = in.buffered();  // starts with r.next
+      const std::size_t n = held.size();
+      std::size_t i = 1;
+      for (;;) {
+        while (n - i >= sizeof(std::uint64_t) && keep_eight(load_eight(held.data() + i))) i += 8;
+        if (i == n || !keep(static_cast<unsigned char>(held[i]))) break;
+        ++i;
+      }
+      in.skip(i);
+      r.length += static_cast<std::int64_t>(i);
+      r.next = i < n ? static_cast<unsigned char>(held[i]) : in.peek();
+    }
+  } else {
+    while (r.next >= 0 && keep(r.next)) {
+      ++r.length;
+      in.bump();
+      r.next = in.peek();
+    }
+  }
+  return r;
+}
+
+}  // namespace detail
+
 // Source: int peek() gives the next byte (0..255) or a negative value at the
 // end of the input; void bump() moves past it; void before_read() runs once
 // for every read that takes place, before any byte is examined.
@@ -77,11 +145,10 @@ void read_number(Source& in, input_state& state, float& number) {
     return;
   }
   in.before_read();
-  int c = in.peek();
-  while (detail::is_space(c)) {
-    in.bump();
-    c = in.peek();
-  }
+  int c = detail::take_run(
+              in, in.peek(), [](int b) { return detail::is_space(b); },
+              [](std::uint64_t w) { return w == detail::eight(' '); })
+              .next;
   if (c < 0) {
     state.at_end = state.failed = true;
     return;
@@ -98,12 +165,41 @@ void read_number(Source& in, input_state& state, float& number) {
   }
   bool any_digit = false;
   bool after_point = false;
-  for (;; c = advance()) {
+  for (;;) {
     if (is_digit(c)) {
       any_digit = true;
-      d.add_digit(c - '0', after_point);
+      // Leading zeros and the digits past the kept ones change only the
+      // exponent and the sticky flag: runs of them get loops of their own, so
+      // a number of any length costs about what taking its bytes costs.
+      if (d.count == 0 && c == '0') {
+        const detail::run zeros = detail::take_run(
+            in, c, [](int b) { return b == '0'; }, [](std::uint64_t w) { return w == detail::eight('0'); });
+        c = zeros.next;
+        if (after_point) d.shift(-zeros.length);
+      } else if (d.count == decimal::max_digits) {
+        bool nonzero = false;
+        const detail::run dropped = detail::take_run(
+            in, c,
+            [&nonzero](int b) {
+              if (!is_digit(b)) return false;
+              nonzero |= b != '0';
+              return true;
+            },
+            [&nonzero](std::uint64_t w) {
+              if (!detail::eight_digits(w)) return false;
+              nonzero |= w != detail::eight('0');
+              return true;
+            });
+        c = dropped.next;
+        d.sticky |= nonzero;
+        if (!after_point) d.shift(dropped.length);
+      } else {
+        d.add_digit(c - '0', after_point);
+        c = advance();
+      }
     } else if (c == '.' && !after_point) {
       after_point = true;
+      c = advance();
     } else {
       break;
     }
@@ -137,10 +233,14 @@ void read_number(Source& in, input_state& state, float& number) {
 class text_source {
  public:
   explicit text_source(std::string_view text) : text_(text) {}
-  int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
+  [[nodiscard]] int peek() const {
+    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1;
+  }
   void bump() { ++pos_; }
   void before_read() {}
-  std::size_t consumed() const { return pos_; }
+  [[nodiscard]] std::string_view buffered() const { return text_.substr(pos_); }
+  void skip(std::size_t n) { pos_ += n; }
+  [[nodiscard]] std::size_t consumed() const { return pos_; }
 
  private:
   std::string_view text_;

@@ -1,5 +1,6 @@
 #include "write.hpp"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@ namespace console {
 namespace {
 
 constexpr int significant_digits = 6;
+constexpr int mantissa_bits = 24;                   // binary32 significand, hidden bit included
 constexpr std::uint32_t six_digit_end = 1'000'000;  // 999999 rounded up carries here
 constexpr std::uint64_t eight_digits = 10'000'000;  // the least of eight digits
 // Fixed notation for decimal exponents in [-4, 6), scientific outside.
@@ -31,22 +33,70 @@ struct truncated {
   bool sticky;
 };
 
+// Two 64-bit halves: enough for m * 5^k below, without a compiler's 128-bit type.
+struct wide {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+constexpr std::uint64_t low_half = 0xffff'ffff;
+
+// a * b for b < 2^32, when the product is known to fit in 128 bits.
+constexpr wide multiply(wide a, std::uint64_t b) {
+  const std::uint64_t low_low = (a.low & low_half) * b;
+  const std::uint64_t low_high = (a.low >> 32) * b;
+  const std::uint64_t low = low_low + (low_high << 32);
+  const std::uint64_t carry = (low_high >> 32) + (low < low_low ? 1 : 0);
+  return {a.high * b + carry, low};
+}
+
+// k = 6 - (decimal exponent) reaches 51 for the smallest subnormal; 5^51 is
+// below 2^119, and m * 5^k stays below 2^126 for every float that has it.
+constexpr int max_pow5 = 51;
+constexpr auto pow5_table = [] {
+  std::array<wide, max_pow5 + 1> t{};
+  t[0] = {0, 1};
+  for (int i = 1; i <= max_pow5; ++i) t[i] = multiply(t[i - 1], 5);
+  return t;
+}();
+
+constexpr int max_pow10 = 19;  // the largest power of ten below 2^64
+constexpr auto pow10_table = [] {
+  std::array<std::uint64_t, max_pow10 + 1> t{};
+  t[0] = 1;
+  for (int i = 1; i <= max_pow10; ++i) t[i] = t[i - 1] * 10;
+  return t;
+}();
+
+// A float with e >= 0 is an integer m * 2^e; up to this e it fits in 64 bits.
+constexpr int max_shift_in_64 = 64 - mantissa_bits;
+
 truncated scale(std::uint32_t m, int e, int k) {
-  detail::bignum n(m);
-  bool sticky = false;
-  if (e >= 0) {
-    n.shift_left(e);
-    sticky = n.divide_pow10(-k);  // an integer of 24 + e bits has k <= 0
-  } else {
-    n.multiply_pow10(k);  // a value below 2^23 has k >= 0
-    sticky = n.shift_right(-e);
+  if (e < 0) {
+    // m * 2^e * 10^k = m * 5^k * 2^(e + k), and e + k < 0 for every float
+    // below 2^24 (k grows by about 0.3 for each step down of e).
+    const wide n = multiply(pow5_table[k], m);  // a value below 2^24 has k >= 0
+    const int r = -(e + k);
+    if (r >= 64) {
+      const std::uint64_t below = n.high & ((std::uint64_t{1} << (r - 64)) - 1);
+      return {n.high >> (r - 64), n.low != 0 || below != 0};
+    }
+    return {(n.low >> r) | (n.high << (64 - r)), (n.low & ((std::uint64_t{1} << r) - 1)) != 0};
   }
+  if (e <= max_shift_in_64) {
+    const std::uint64_t n = std::uint64_t{m} << e;
+    const std::uint64_t p = pow10_table[-k];  // an integer of 24 + e bits has k <= 0
+    return {n / p, n % p != 0};
+  }
+  detail::bignum n(m);
+  n.shift_left(e);
+  const bool sticky = n.divide_pow10(-k);
   return {n.low64(), sticky};
 }
 
 digits round_to_six(std::uint32_t m, int e) {
-  const int p = e + std::bit_width(m) - 1;  // 2^p <= value < 2^(p+1)
-  int exponent = floor_log10_pow2(p);       // the value's decade, or one below it
+  const int p = e + static_cast<int>(std::bit_width(m)) - 1;  // 2^p <= value < 2^(p+1)
+  int exponent = floor_log10_pow2(p);                         // the value's decade, or one below it
   truncated t = scale(m, e, significant_digits - exponent);
   if (t.value >= eight_digits) {
     t.sticky |= t.value % 10 != 0;
@@ -70,7 +120,7 @@ class text_builder {
   void put(std::string_view s) {
     for (char c : s) put(c);
   }
-  number_text done() const { return text_; }
+  [[nodiscard]] number_text done() const { return text_; }
 
  private:
   number_text text_;

@@ -14,18 +14,14 @@
 #include <random>
 #include <string>
 
+#include "hex_float.hpp"
+
 namespace {
 
 using console::input_state;
 
 constexpr float max_float = std::numeric_limits<float>::max();
 constexpr float min_subnormal = std::numeric_limits<float>::denorm_min();
-
-std::string hex(float f) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%a (0x%08x)", static_cast<double>(f), std::bit_cast<std::uint32_t>(f));
-  return buf;
-}
 
 struct one_read {
   float value;
@@ -135,7 +131,8 @@ TEST(states, once_failed_or_ended_every_read_takes_nothing) {
   for (const sequence& s : cases) {
     console::text_source in(s.input);
     input_state state;
-    float a = -1, b = -1;
+    float a = -1;
+    float b = -1;
     console::read_number(in, state, a);
     console::read_number(in, state, b);
     expect_bits(s.input, a, s.first);
@@ -231,22 +228,27 @@ INSTANTIATE_TEST_SUITE_P(
                     value_case{"1.17549435e-38", smallest_normal}, value_case{"0.1", 0.1f},
                     value_case{"3.14", 3.14f}));
 
+// A million of `fill` between head and tail.
+std::string run_of(std::string head, char fill, std::string_view tail) {
+  return head.append(1'000'000, fill).append(tail);
+}
+
 // Exponents that only the sum of two saturated counters decides.
 INSTANTIATE_TEST_SUITE_P(long_input, rounding,
-                         testing::Values(value_case{"0." + std::string(1'000'000, '0') + "1e1000001", 1},
-                                         value_case{"1" + std::string(1'000'000, '0') + "e-1000000", 1},
-                                         value_case{"1" + std::string(1'000'000, '0'), max_float, true},
-                                         value_case{"0." + std::string(1'000'000, '0') + "1", 0},
-                                         value_case{std::string(1'000'000, '0') + "2.5", 2.5f},
-                                         value_case{"0.3" + std::string(1'000'000, '3'), 1.f / 3},
-                                         value_case{"1" + std::string(1'000'000, '0') + ".0e-1000000", 1}));
+                         testing::Values(value_case{run_of("0.", '0', "1e1000001"), 1},
+                                         value_case{run_of("1", '0', "e-1000000"), 1},
+                                         value_case{run_of("1", '0', ""), max_float, true},
+                                         value_case{run_of("0.", '0', "1"), 0},
+                                         value_case{run_of("", '0', "2.5"), 2.5f},
+                                         value_case{run_of("0.3", '3', ""), 1.f / 3},
+                                         value_case{run_of("1", '0', ".0e-1000000"), 1}));
 
 // A source that makes a long input on the fly: the reader must keep nothing of it.
 class generated_source {
  public:
   generated_source(std::string head, char fill, std::uint64_t count, std::string tail)
       : head_(std::move(head)), tail_(std::move(tail)), fill_(fill), count_(count) {}
-  int peek() const {
+  [[nodiscard]] int peek() const {
     if (pos_ < head_.size()) return static_cast<unsigned char>(head_[pos_]);
     if (pos_ - head_.size() < count_) return static_cast<unsigned char>(fill_);
     const std::uint64_t t = pos_ - head_.size() - count_;
@@ -287,7 +289,7 @@ TEST(differential, agrees_with_strtof_on_random_decimals) {
   std::mt19937_64 rng(20261222);
   for (int i = 0; i < 200'000; ++i) {
     std::string s;
-    if (rng() % 2) s += '-';
+    if (rng() % 2 != 0) s += '-';
     const int digits = 1 + static_cast<int>(rng() % (i % 4 == 0 ? 130 : 12));
     const int point = static_cast<int>(rng() % (digits + 1));
     for (int d = 0; d < digits; ++d) {

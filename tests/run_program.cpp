@@ -2,12 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -27,12 +28,36 @@ void place(int fd, int target) {
   }
 }
 
+std::string from_environment(const char* name, const char* otherwise) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : otherwise;
+}
+
 }  // namespace
+
+std::string power_program() { return from_environment("CALCULATORS_POWER", POWER_PATH); }
+std::string cylinder_program() { return from_environment("CALCULATORS_CYLINDER", CYLINDER_PATH); }
+bool through_runner() { return !from_environment("CALCULATORS_RUNNER", "").empty(); }
+
+void exec_program(const std::string& path) {
+  std::vector<std::string> words;
+  std::istringstream runner(from_environment("CALCULATORS_RUNNER", ""));
+  for (std::string word; runner >> word;) words.push_back(word);
+  words.push_back(path);
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
 
 run_result run_program(const std::string& path, const run_options& options) {
   // The test process must survive writing to a program that has exited.
   signal(SIGPIPE, SIG_IGN);
-  int in[2], out[2], err[2];
+  int in[2];
+  int out[2];
+  int err[2];
   make_pipe(in);
   make_pipe(out);
   make_pipe(err);
@@ -49,7 +74,9 @@ run_result run_program(const std::string& path, const run_options& options) {
   if (pid == 0) {
     // Restore the default the programs would get from a shell.
     signal(SIGPIPE, SIG_DFL);
-    place(options.close_stdin ? -1 : in[0], 0);
+    int child_in = in[0];
+    if (options.stdin_path) child_in = open(options.stdin_path->c_str(), O_RDONLY | O_CLOEXEC);
+    place(options.close_stdin ? -1 : child_in, 0);
     place(child_out, 1);
     place(err[1], 2);
     for (const auto& [name, value] : options.env) {
@@ -58,8 +85,7 @@ run_result run_program(const std::string& path, const run_options& options) {
       else
         setenv(name.c_str(), value.c_str(), 1);
     }
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    exec_program(path);
   }
   close(in[0]);
   close(out[1]);
@@ -114,7 +140,8 @@ dialogue_result run_dialogue(const std::string& path,
                              const std::vector<std::pair<std::string, std::string>>& prompt_answer,
                              int timeout_ms) {
   signal(SIGPIPE, SIG_IGN);
-  int in[2], out[2];
+  int in[2];
+  int out[2];
   make_pipe(in);
   make_pipe(out);
   const pid_t pid = fork();
@@ -123,8 +150,7 @@ dialogue_result run_dialogue(const std::string& path,
     signal(SIGPIPE, SIG_DFL);
     place(in[0], 0);
     place(out[1], 1);
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    exec_program(path);
   }
   close(in[0]);
   close(out[1]);

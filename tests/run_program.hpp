@@ -6,6 +6,20 @@
 #include <string>
 #include <vector>
 
+// The programs under test: the built ones, unless CALCULATORS_POWER or
+// CALCULATORS_CYLINDER name others, such as builds for another processor.
+std::string power_program();
+std::string cylinder_program();
+
+// Replaces the calling (child) process with the program. CALCULATORS_RUNNER,
+// when set, is a command (words split at spaces) that the program is handed
+// to, e.g. an emulator: "qemu-aarch64 -L /usr/aarch64-linux-gnu".
+[[noreturn]] void exec_program(const std::string& path);
+
+// Whether the programs run through CALCULATORS_RUNNER, whose own process is
+// then what the system measures.
+bool through_runner();
+
 struct run_result {
   std::string out;
   std::string err;
@@ -16,6 +30,7 @@ struct run_result {
 struct run_options {
   std::string input;                                     // written to standard input, then closed
   std::vector<std::pair<std::string, std::string>> env;  // set; a value of "\x01" unsets it
+  std::optional<std::string> stdin_path;                 // open this file as standard input
   std::optional<std::string> stdout_path;                // open this file as standard output
   bool close_stdin = false;                              // start with standard input closed
   bool close_stdout = false;                             // start with standard output closed

@@ -13,13 +13,9 @@
 #include <limits>
 #include <string>
 
-namespace {
+#include "hex_float.hpp"
 
-std::string hex(float f) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%a (0x%08x)", static_cast<double>(f), std::bit_cast<std::uint32_t>(f));
-  return buf;
-}
+namespace {
 
 struct text_case {
   float value;

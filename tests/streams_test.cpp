@@ -1,0 +1,391 @@
+// The built programs when their streams misbehave, at a terminal, and on an
+// input that does not end for a long time.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "run_program.hpp"
+
+namespace {
+
+const std::string power_prompts = "Podaj podstawe: Podaj wykladnik: ";
+const std::string cylinder_prompts = "Podaj promien podstawy walca: Podaj wysokosc walca: ";
+
+enum class calculator { power, cylinder };
+
+std::string path_of(calculator c) { return c == calculator::power ? power_program() : cylinder_program(); }
+std::string name_of(calculator c) { return c == calculator::power ? "power" : "cylinder"; }
+
+// Sends all of `text` to fd; false once the other side has gone.
+bool write_all(int fd, const char* text, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, text, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string read_to_end(int fd) {
+  std::string all;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    all.append(buffer, static_cast<std::size_t>(n));
+  }
+  return all;
+}
+
+// --- Standard output that cannot be written -------------------------------
+
+enum class output_fault { full, closed, reader_gone };
+enum class input_kind { answers, empty, closed };
+
+using fault_case = std::tuple<calculator, output_fault, input_kind>;
+
+class lost_output : public testing::TestWithParam<fault_case> {};
+
+// Nothing the programs write can reach anyone, and they must not complain or
+// fail for it: exit status 0, nothing on standard error, no signal.
+TEST_P(lost_output, exits_0_and_says_nothing) {
+  const auto [program, fault, input] = GetParam();
+  run_options o;
+  if (input == input_kind::answers) o.input = "2\n10\n";
+  o.close_stdin = input == input_kind::closed;
+  if (fault == output_fault::full) o.stdout_path = "/dev/full";
+  o.close_stdout = fault == output_fault::closed;
+  o.stdout_reader_gone = fault == output_fault::reader_gone;
+  const run_result r = run_program(path_of(program), o);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.err, "");
+}
+INSTANTIATE_TEST_SUITE_P(
+    all, lost_output,
+    testing::Combine(testing::Values(calculator::power, calculator::cylinder),
+                     testing::Values(output_fault::full, output_fault::closed, output_fault::reader_gone),
+                     testing::Values(input_kind::answers, input_kind::empty, input_kind::closed)));
+
+// A reader that takes the first prompt and leaves, as `head -c 16` does on
+// power: the later writes, the line end's flush in the middle of cylinder's
+// result among them, go to a pipe that nobody reads any more.
+TEST(lost_output, reader_leaving_after_the_first_prompt) {
+  signal(SIGPIPE, SIG_IGN);
+  for (const calculator c : {calculator::power, calculator::cylinder}) {
+    int in[2];
+    int out[2];
+    int err[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      signal(SIGPIPE, SIG_DFL);
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      exec_program(path_of(c));
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    const std::string first_prompt =
+        c == calculator::power ? "Podaj podstawe: " : "Podaj promien podstawy walca: ";
+    std::string seen;
+    char buffer[256];
+    while (seen.size() < first_prompt.size()) {
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(seen, first_prompt);
+    close(out[0]);
+    write_all(in[1], "2\n10\n", 5);
+    close(in[1]);
+    const std::string errors = read_to_end(err[0]);
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << name_of(c) << " status " << status << " signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(errors, "") << name_of(c);
+  }
+}
+
+// --- Standard input that is missing, broken or oddly ended -------------------
+
+struct input_case {
+  calculator program;
+  run_options options;
+  std::string written;  // after the prompts
+  std::string what;
+};
+std::ostream& operator<<(std::ostream& os, const input_case& c) {
+  return os << name_of(c.program) << ": " << c.what;
+}
+
+run_options closed_input() {
+  run_options o;
+  o.close_stdin = true;
+  return o;
+}
+run_options from_file(const std::string& path) {
+  run_options o;
+  o.stdin_path = path;
+  return o;
+}
+run_options typed(const std::string& text) {
+  run_options o;
+  o.input = text;
+  return o;
+}
+
+std::string areas(const std::string& area, const std::string& volume) {
+  return "Pole walca jest rowne: " + area + "\nObjetosc walca jest rowna: " + volume;
+}
+
+class odd_input : public testing::TestWithParam<input_case> {};
+TEST_P(odd_input, reads_as_far_as_it_can) {
+  const input_case& c = GetParam();
+  const run_result r = run_program(path_of(c.program), c.options);
+  const std::string& prompts = c.program == calculator::power ? power_prompts : cylinder_prompts;
+  EXPECT_EQ(r.out, prompts + c.written);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.signal, 0);
+}
+INSTANTIATE_TEST_SUITE_P(
+    all, odd_input,
+    testing::Values(
+        // No standard input at all: both reads take nothing.
+        input_case{calculator::power, closed_input(), "0^0 = 1", "closed"},
+        input_case{calculator::cylinder, closed_input(), areas("0", "0"), "closed"},
+        // A directory opens but every read of it fails.
+        input_case{calculator::power, from_file("/"), "0^0 = 1", "read error"},
+        input_case{calculator::cylinder, from_file("/"), areas("0", "0"), "read error"},
+        input_case{calculator::power, from_file("/dev/null"), "0^0 = 1", "empty file"},
+        input_case{calculator::cylinder, typed("2"), areas("25.12", "0"), "one number, no line end"},
+        input_case{calculator::cylinder, typed("2\r\n3\r\n"), areas("62.8", "37.68"), "CR LF"},
+        input_case{calculator::cylinder, typed("2\r\n3"), areas("62.8", "37.68"),
+                   "CR LF, none after the last"},
+        input_case{calculator::power, typed("2\r10\r"), "2^10 = 1024", "CR alone"},
+        input_case{calculator::power, typed("\r\n\r\n2\r\n\r\n10\r\n"), "2^10 = 1024", "empty CR LF lines"}));
+
+// --- A person at a terminal ----------------------------------------------------
+
+struct keystrokes {
+  std::string after;  // what must stand on the screen before typing
+  std::string keys;
+};
+struct terminal_case {
+  calculator program;
+  std::vector<keystrokes> typing;
+  std::string screen;  // everything the terminal shows, echo included
+  std::string what;
+};
+std::ostream& operator<<(std::ostream& os, const terminal_case& c) {
+  return os << name_of(c.program) << ": " << c.what;
+}
+
+// How long a prompt may take to appear; generous, for emulated processors.
+constexpr int prompt_timeout_ms = 20000;
+
+class at_a_terminal : public testing::TestWithParam<terminal_case> {};
+
+// The program runs on a pseudo-terminal in its default (canonical, echoing)
+// mode; each answer is typed only once its prompt is on the screen.
+TEST_P(at_a_terminal, shows_the_answers_and_the_result) {
+  const terminal_case& c = GetParam();
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) exec_program(path_of(c.program));
+
+  std::string screen;
+  char buffer[4096];
+  // Reads what the terminal shows; false at its end or after the timeout.
+  const auto read_more = [&]() {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, prompt_timeout_ms) <= 0) return false;
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) return false;  // EIO once the program has closed the terminal
+    screen.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  };
+  std::size_t looked_at = 0;
+  for (const keystrokes& k : c.typing) {
+    std::size_t at;
+    while ((at = screen.find(k.after, looked_at)) == std::string::npos)
+      if (!read_more()) break;
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "never shown: \"" << k.after << "\" on \"" << screen << '"';
+      break;
+    }
+    looked_at = at + k.after.size();
+    ASSERT_TRUE(write_all(master, k.keys.data(), k.keys.size()));
+  }
+  while (read_more()) {
+  }
+  close(master);
+  int status = 0;
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_EQ(screen, c.screen);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// The terminal echoes each typed line end as CR LF and turns the programs'
+// own line end into CR LF as well.
+INSTANTIATE_TEST_SUITE_P(
+    all, at_a_terminal,
+    testing::Values(terminal_case{calculator::power,
+                                  {{"Podaj podstawe: ", "2\n"}, {"Podaj wykladnik: ", "10\n"}},
+                                  "Podaj podstawe: 2\r\nPodaj wykladnik: 10\r\n2^10 = 1024",
+                                  "one answer a line"},
+                    terminal_case{
+                        calculator::cylinder,
+                        {{"Podaj promien podstawy walca: ", "2\n"}, {"Podaj wysokosc walca: ", "3\n"}},
+                        "Podaj promien podstawy walca: 2\r\nPodaj wysokosc walca: 3\r\n"
+                        "Pole walca jest rowne: 62.8\r\nObjetosc walca jest rowna: 37.68",
+                        "one answer a line"},
+                    // Both answers on the first line: the second prompt needs no waiting.
+                    terminal_case{calculator::power,
+                                  {{"Podaj podstawe: ", "2 10\n"}},
+                                  "Podaj podstawe: 2 10\r\nPodaj wykladnik: 2^10 = 1024",
+                                  "both answers at once"},
+                    // A typo erased with backspace: the program gets the line as corrected.
+                    terminal_case{calculator::power,
+                                  {{"Podaj podstawe: ",
+                                    "3\x7f"
+                                    "2\n"},
+                                   {"Podaj wykladnik: ", "10\n"}},
+                                  "Podaj podstawe: 3\b \b2\r\nPodaj wykladnik: 10\r\n2^10 = 1024",
+                                  "backspace"},
+                    // Ctrl-D at the second prompt ends the input: the exponent stays 0.
+                    terminal_case{calculator::power,
+                                  {{"Podaj podstawe: ", "2\n"}, {"Podaj wykladnik: ", "\x04"}},
+                                  "Podaj podstawe: 2\r\nPodaj wykladnik: 2^0 = 1",
+                                  "end of input typed"}));
+
+// --- An input that goes on for gigabytes ------------------------------------------
+
+// The programs must read a number of any length in bounded memory.
+constexpr long rss_limit_kib = 8L * 1024;
+
+// Halfway between the float 1 and the next one up, 1 + 2^-23: as written it
+// rounds to even, that is to 1; any nonzero digit after it, however
+// far, makes it round up. Raised to 2^24 the two neighbours give 1 and about
+// e^2, so the result shows which one was read.
+const std::string midpoint_of_1_and_next = "1.000000059604644775390625";
+const std::string exponent_line = "\n16777216\n";
+const std::string rounded_up_result = "1^1.67772e+007 = 7.38906";
+
+struct endless_result {
+  std::string out, err;
+  int status = 0;
+  long max_rss_kib = 0;       // from wait4; includes what the child held before exec
+  long hiwater_rss_kib = -1;  // the program's own peak, just before its input ended
+};
+
+long hiwater_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
+// Feeds power the midpoint, then `zeros` zeros, then a 1 and the exponent, as a
+// generator behind a pipe would, and collects what the program did.
+endless_result run_endless(std::uint64_t zeros) {
+  signal(SIGPIPE, SIG_IGN);
+  endless_result result;
+  int in[2];
+  int out[2];
+  int err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
+  const pid_t pid = fork();
+  if (pid < 0) return result;
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    exec_program(power_program());
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  // The programs write a few dozen bytes, far less than a pipe holds, so the
+  // output can wait until the input is done.
+  static const std::string block(1 << 16, '0');
+  bool open = write_all(in[1], midpoint_of_1_and_next.data(), midpoint_of_1_and_next.size());
+  for (std::uint64_t left = zeros; open && left > 0;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+    open = write_all(in[1], block.data(), n);
+    left -= n;
+  }
+  result.hiwater_rss_kib = hiwater_kib(pid);
+  const std::string tail = "1" + exponent_line;
+  if (open) write_all(in[1], tail.data(), tail.size());
+  close(in[1]);
+  result.out = read_to_end(out[0]);
+  result.err = read_to_end(err[0]);
+  close(out[0]);
+  close(err[0]);
+  rusage usage{};
+  wait4(pid, &result.status, 0, &usage);
+  result.max_rss_kib = usage.ru_maxrss;
+  return result;
+}
+
+void expect_endless(std::uint64_t zeros) {
+  if (through_runner()) GTEST_SKIP() << "the memory measured would be the runner's, not the program's";
+  const endless_result r = run_endless(zeros);
+  EXPECT_EQ(r.out, power_prompts + rounded_up_result);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << "status " << r.status;
+  EXPECT_GT(r.hiwater_rss_kib, 0);
+  EXPECT_LT(r.hiwater_rss_kib, rss_limit_kib);
+  EXPECT_LT(r.max_rss_kib, rss_limit_kib);
+  std::cout << "peak resident memory: " << r.hiwater_rss_kib << " KiB (program), " << r.max_rss_kib
+            << " KiB (wait4)\n";
+}
+
+// A quarter of a GiB: enough that storing the digits would show, quick
+// enough for every run of the suite.
+constexpr std::uint64_t quarter_gib = std::uint64_t{1} << 28;
+TEST(endless_input, quarter_gib_of_digits_in_bounded_memory) { expect_endless(quarter_gib); }
+
+// More digits than a 32-bit count can hold. Long: run with CALCULATORS_LONG=1
+// (ctest -L long).
+constexpr std::uint64_t past_32_bits = (std::uint64_t{1} << 32) + (std::uint64_t{1} << 20);
+TEST(endless_input_long, four_gib_of_digits_in_bounded_memory) {
+  if (std::getenv("CALCULATORS_LONG") == nullptr) GTEST_SKIP() << "long: set CALCULATORS_LONG=1";
+  expect_endless(past_32_bits);
+}
+
+}  // namespace
