@@ -30,6 +30,8 @@ std::string hex(float f) {
   return buf;
 }
 
+std::string yes_no(bool b) { return b ? "yes" : "no"; }
+
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -126,7 +128,7 @@ void check_written(std::string_view input, std::size_t at, float v, int exponent
           "wrote " + hex(v) + " as \"" + text + "\" (width " + std::to_string(exponent_width) + "): " + why);
   };
   std::size_t i = 0;
-  if (std::signbit(v) != (text.size() > 0 && text[0] == '-')) bad("sign");
+  if (std::signbit(v) != (!text.empty() && text[0] == '-')) bad("sign");
   if (std::signbit(v)) ++i;
   if (v == 0) {
     if (text.substr(i) != "0") bad("zero");
@@ -182,9 +184,10 @@ void check_run(std::string_view input) {
   console::text_source in(input);
   console::input_state state;
   std::size_t pos = 0;
-  bool failed = false, at_end = false;
+  bool failed = false;
+  bool at_end = false;
   // A pattern the reader never makes (it has no NaN), to see whether a read stored anything.
-  const float untouched = std::bit_cast<float>(0x7fa0'0001u);
+  const auto untouched = std::bit_cast<float>(0x7fa0'0001u);
   // Every successful read takes a digit, so the run ends by a failed read; two
   // more check that nothing moves after it.
   for (int after_failure = 0; after_failure < 2;) {
@@ -224,9 +227,9 @@ void check_run(std::string_view input) {
       fault(input, start, "read " + hex(got) + ", want " + hex(want));
     if (state.failed != failed || in.consumed() != want_pos)
       fault(input, start,
-            "failed " + std::to_string(state.failed) + " after " + std::to_string(in.consumed()) + ", want " +
-                std::to_string(failed) + " after " + std::to_string(want_pos));
-    if (state.at_end != at_end) fault(input, start, "at_end " + std::to_string(state.at_end));
+            "failed " + yes_no(state.failed) + " after " + std::to_string(in.consumed()) + ", want " +
+                yes_no(failed) + " after " + std::to_string(want_pos));
+    if (state.at_end != at_end) fault(input, start, "at_end " + yes_no(state.at_end));
     if (std::bit_cast<std::uint32_t>(got) != std::bit_cast<std::uint32_t>(untouched)) {
       check_written(input, start, got, 3);
       check_written(input, start, got, 2);

@@ -46,9 +46,9 @@ class failures {
     ++count_;
   }
   // Workers stop early once there is plenty to report.
-  bool enough() const { return count_.load(std::memory_order_relaxed) >= kept; }
-  std::uint64_t count() const { return count_.load(); }
-  const std::vector<std::string>& list() const { return list_; }
+  [[nodiscard]] bool enough() const { return count_.load(std::memory_order_relaxed) >= kept; }
+  [[nodiscard]] std::uint64_t count() const { return count_.load(); }
+  [[nodiscard]] const std::vector<std::string>& list() const { return list_; }
 
  private:
   std::mutex mutex_;

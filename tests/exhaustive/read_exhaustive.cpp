@@ -78,8 +78,8 @@ TEST(read_every_float, its_nine_digit_form_gives_the_same_bits) {
     for (std::uint64_t b = first; b < last; ++b) {
       // The sign alternates so that both kinds of text are read in every binade.
       const auto bits = static_cast<std::uint32_t>(b) | ((b & 1) != 0 ? sign_bit : 0);
-      const float f = std::bit_cast<float>(bits);
-      const auto end =
+      const auto f = std::bit_cast<float>(bits);
+      auto* const end =
           std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific, nine_digit_precision).ptr;
       expect_read(std::string_view(buf, end - buf), bits, false, "nine digits", faults);
     }
@@ -216,7 +216,7 @@ struct neighbour_checks {
     char shortest[32];
     for (const std::uint32_t b : {lo, hi}) {
       if (b == inf_bits) continue;
-      const auto end =
+      auto* const end =
           std::to_chars(shortest, shortest + sizeof shortest, std::bit_cast<float>(b | sign)).ptr;
       expect_read(std::string_view(shortest, end - shortest), b | sign, false, "shortest form", faults);
     }

@@ -71,7 +71,7 @@ struct expected {
 expected expected_for(const six_digits& d) {
   expected e;
   for (int two = 0; two < 2; ++two) {
-    e.text[0][two] = form(d, two ? 2 : 3);
+    e.text[0][two] = form(d, two == 1 ? 2 : 3);
     e.text[1][two] = '-' + e.text[0][two];
   }
   return e;
@@ -79,12 +79,13 @@ expected expected_for(const six_digits& d) {
 
 void check(std::uint32_t bits, const expected& want, exhaustive::failures& faults) {
   for (int negative = 0; negative < 2; ++negative) {
-    const float f = std::bit_cast<float>(bits | (negative ? sign_bit : 0));
+    const auto f = std::bit_cast<float>(bits | (negative == 1 ? sign_bit : 0));
     for (int two = 0; two < 2; ++two) {
+      const int width = two == 1 ? 2 : 3;
       const std::string& w = want.text[negative][two];
-      const console::number_text got = console::format_number(f, two ? 2 : 3);
+      const console::number_text got = console::format_number(f, width);
       if (got.view() != w)
-        faults.add(exhaustive::hex(f) + " width " + (two ? "2" : "3") + ": wrote \"" +
+        faults.add(exhaustive::hex(f) + " width " + std::to_string(width) + ": wrote \"" +
                    std::string(got.view()) + "\", want \"" + w + '"');
     }
   }
