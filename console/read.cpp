@@ -1,6 +1,7 @@
 #include "read.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cstdint>
@@ -52,25 +53,35 @@ quotient divide(bignum num, bignum den, int b) {
   return {q, compare(num, den)};
 }
 
-// Digits below 2^24 and a power of ten up to 10^10 (2^10 * 5^10, with 5^10
-// below 2^24) are both exact floats, so one float multiplication or division
-// rounds their product or quotient correctly: the common short inputs need no
-// big-number arithmetic.
-static_assert(FLT_EVAL_METHOD == 0, "float operations must round to float");
-constexpr int exact_pow10_max = 10;
-constexpr std::uint32_t exact_digits_end = std::uint32_t{1} << mantissa_bits;
-constexpr int exact_digits_max_count = 8;  // 10^8 > 2^24: more digits never fit
+// Digits below 2^53 and a power of ten up to 10^22 (5^22 below 2^53) are
+// exact doubles, so one double multiplication or division rounds their
+// product or quotient correctly. Its value lies in [10^-22, 10^37], inside the
+// normal float range, so narrowing it to float is right unless the double
+// landed exactly on a midpoint between two floats: there the first rounding
+// may have made a tie that the decimal does not have, and the long way decides.
+static_assert(FLT_EVAL_METHOD == 0, "double operations must round to double");
+constexpr int exact_pow10_max = 22;
+constexpr int exact_digits_max_count = 15;  // 10^15 < 2^53
+constexpr int double_fraction_bits = 52;
+constexpr int float_fraction_bits = mantissa_bits - 1;
+constexpr int narrowed_bits = double_fraction_bits - float_fraction_bits;
+constexpr std::uint64_t narrowed_mask = (std::uint64_t{1} << narrowed_bits) - 1;
+constexpr std::uint64_t float_midpoint = std::uint64_t{1} << (narrowed_bits - 1);
+
+constexpr std::array<double, exact_pow10_max + 1> exact_pow10 = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool convert_exactly(const decimal& d, float& value) {
   if (d.sticky || d.count > exact_digits_max_count) return false;
   if (d.exponent < -exact_pow10_max || d.exponent > exact_pow10_max) return false;
-  std::uint32_t w = 0;
+  std::uint64_t w = 0;
   for (int i = 0; i < d.count; ++i) w = w * 10 + d.digits[i];
-  if (w > exact_digits_end) return false;
-  float p = 1;
-  for (std::int64_t i = d.exponent < 0 ? -d.exponent : d.exponent; i > 0; --i) p *= 10;
-  const auto f = static_cast<float>(w);
-  value = d.exponent < 0 ? f / p : f * p;
+  const double p = exact_pow10[static_cast<std::size_t>(d.exponent < 0 ? -d.exponent : d.exponent)];
+  const auto x = static_cast<double>(w);
+  const double product = d.exponent < 0 ? x / p : x * p;
+  if ((std::bit_cast<std::uint64_t>(product) & narrowed_mask) == float_midpoint) return false;
+  value = static_cast<float>(product);
   if (d.negative) value = -value;
   return true;
 }

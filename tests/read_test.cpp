@@ -290,7 +290,7 @@ TEST(differential, agrees_with_strtof_on_random_decimals) {
   for (int i = 0; i < 200'000; ++i) {
     std::string s;
     if (rng() % 2 != 0) s += '-';
-    const int digits = 1 + static_cast<int>(rng() % (i % 4 == 0 ? 130 : 12));
+    const int digits = 1 + static_cast<int>(rng() % (i % 4 == 0 ? 130 : 17));
     const int point = static_cast<int>(rng() % (digits + 1));
     for (int d = 0; d < digits; ++d) {
       if (d == point) s += '.';
