@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "read.hpp"
+
 namespace console {
 
 // Only a stream that can seek and reports an end beyond its position is read
@@ -18,12 +20,9 @@ std::int64_t stdin_source::bytes_left_in_file() {
   return end > here ? end - here : 0;
 }
 
-namespace {
-constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
-constexpr bool is_space(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-}  // namespace
+// The bytes the reader takes in runs: the layer must agree with it on them.
+using detail::is_digit;
+using detail::is_space;
 
 int stdin_source::refill() {
   // Only the white-space skip before a number takes white space, so white
