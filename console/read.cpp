@@ -72,7 +72,11 @@ constexpr std::array<double, exact_pow10_max + 1> exact_pow10 = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-bool convert_exactly(const decimal& d, float& value) {
+}  // namespace
+
+namespace detail {
+
+bool to_float_fast(const decimal& d, float& value) {
   if (d.sticky || d.count > exact_digits_max_count) return false;
   if (d.exponent < -exact_pow10_max || d.exponent > exact_pow10_max) return false;
   std::uint64_t w = 0;
@@ -86,10 +90,7 @@ bool convert_exactly(const decimal& d, float& value) {
   return true;
 }
 
-}  // namespace
-
-conversion to_float(const decimal& d) {
-  if (float v = 0; convert_exactly(d, v)) return {v, false};
+conversion to_float_exact(const decimal& d) {
   // The sticky flag becomes one more digit, a 1: it sits below every digit a
   // midpoint can have, so it moves the value off a tie without reaching the
   // next one.
@@ -123,6 +124,13 @@ conversion to_float(const decimal& d) {
   const std::uint32_t bits = (static_cast<std::uint32_t>(b - min_exponent) << (mantissa_bits - 1)) + q;
   if (bits >= inf_bits) return {from_bits(max_bits, d.negative), true};
   return {from_bits(bits, d.negative), false};
+}
+
+}  // namespace detail
+
+conversion to_float(const decimal& d) {
+  if (float v = 0; detail::to_float_fast(d, v)) return {v, false};
+  return detail::to_float_exact(d);
 }
 
 }  // namespace console

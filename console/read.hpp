@@ -63,6 +63,14 @@ struct conversion {
 conversion to_float(const decimal& d);
 
 namespace detail {
+// The two ways to_float decides, open to tests that set one against the
+// other. The fast way stores the value and returns true only where it is
+// sure; the exact way decides every decimal.
+bool to_float_fast(const decimal& d, float& value);
+conversion to_float_exact(const decimal& d);
+}  // namespace detail
+
+namespace detail {
 constexpr bool is_space(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
