@@ -21,7 +21,7 @@ constinit input standard_input;
 
 // A reader that has gone away must not end the process by a signal: write
 // errors are ignored, and the exit status stays 0.
-constinit bool broken_pipe_ignored = false;
+[[maybe_unused]] constinit bool broken_pipe_ignored = false;  // only where there is a SIGPIPE
 void ignore_broken_pipe() {
 #ifdef SIGPIPE
   if (broken_pipe_ignored) return;

@@ -39,6 +39,18 @@ std::string power_program() { return from_environment("CALCULATORS_POWER", POWER
 std::string cylinder_program() { return from_environment("CALCULATORS_CYLINDER", CYLINDER_PATH); }
 bool through_runner() { return !from_environment("CALCULATORS_RUNNER", "").empty(); }
 
+std::string as_lines(const std::string& out) {
+  if (from_environment("CALCULATORS_LINE_END", "lf") != std::string("crlf")) return out;
+  std::string lines;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
+    // A bare line end stays visibly wrong, so that the comparison fails.
+    if (out[i] == '\n' && (i == 0 || out[i - 1] != '\r')) lines += "<LF without CR>";
+    lines += out[i];
+  }
+  return lines;
+}
+
 void exec_program(const std::string& path) {
   std::vector<std::string> words;
   std::istringstream runner(from_environment("CALCULATORS_RUNNER", ""));
@@ -133,6 +145,7 @@ run_result run_program(const std::string& path, const run_options& options) {
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.out = as_lines(result.out);
   return result;
 }
 
@@ -179,5 +192,6 @@ dialogue_result run_dialogue(const std::string& path,
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  result.out = as_lines(result.out);
   return result;
 }

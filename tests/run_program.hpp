@@ -20,6 +20,13 @@ std::string cylinder_program();
 // then what the system measures.
 bool through_runner();
 
+// The programs' standard output with each of their line ends as "\n", which
+// the tests expect. CALCULATORS_LINE_END=crlf says the programs end lines with
+// CR LF, as text-mode output on Windows does: each CR LF becomes "\n", and a
+// line feed without its CR is marked so that no comparison passes.
+// run_program and run_dialogue apply it to what they return.
+std::string as_lines(const std::string& out);
+
 struct run_result {
   std::string out;
   std::string err;
