@@ -16,7 +16,7 @@ fail() {
 }
 
 # The files every form of installation must hold, below its prefix.
-files=(bin/power bin/cylinder share/man/man1/power.1 share/man/man1/cylinder.1)
+files=(bin/power bin/cylinder share/man/man1/power.1.gz share/man/man1/cylinder.1.gz)
 check_tree() {  # ROOT WHAT
   for f in "${files[@]}"; do [ -f "$1/$f" ] || fail "$2 has no $f"; done
   for f in bin/power bin/cylinder; do [ -x "$1/$f" ] || fail "$2: $f is not executable"; done
