@@ -50,7 +50,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   file(GLOB_RECURSE files RELATIVE "${unpacked}" "${unpacked}/*")
   list(SORT files)
   file(REMOVE "${package}")
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch} TZ=UTC
                           ${CMAKE_COMMAND} -E tar ${mode} "${package}" --format=${format} -- ${files}
                   WORKING_DIRECTORY "${unpacked}" COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE_RECURSE "${unpacked}")
