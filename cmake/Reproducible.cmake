@@ -3,13 +3,14 @@
 # path of the machine that built it is compiled in.
 
 # The time of the last commit, unless the caller gives one; outside a git
-# checkout (a source archive) the time of this tree's top CMakeLists.txt,
-# which unpacking keeps.
+# checkout (a source archive, even one unpacked inside another checkout) the
+# time of this tree's top CMakeLists.txt, which unpacking keeps and which
+# `git archive` sets to the commit's time.
 if(DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
   set(calculators_epoch "$ENV{SOURCE_DATE_EPOCH}")
 else()
   find_package(Git QUIET)
-  if(GIT_FOUND)
+  if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
     execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
                     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                     OUTPUT_VARIABLE calculators_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
