@@ -28,10 +28,16 @@ run() {
   for p in "$@"; do timeout 60 "${runner[@]}" "$p" || return 1; done <"$tmp/in"
 }
 check() {  # INPUT WANT WHAT PROGRAM...
-  local input=$1 want=$2 what=$3 got run_status=0
+  local input=$1 want=$2 what=$3 got run_status
   shift 3
   printf '%s' "$input" >"$tmp/in"
-  got=$(run "$@" 2>"$tmp/err") || run_status=$?
+  # The status behind the output keeps a trailing line end from being cut.
+  got=$(
+    run "$@" 2>"$tmp/err"
+    echo ".$?"
+  )
+  run_status=${got##*.}
+  got=${got%.*}
   if [ "$got" != "$want" ] || [ -s "$tmp/err" ] || [ "$run_status" -ne 0 ]; then
     printf 'FAIL %s: input %q\n  got  %q\n  want %q\n  standard error %q, status %s\n' \
       "$what" "$input" "$got" "$want" "$(cat "$tmp/err")" "$run_status"
