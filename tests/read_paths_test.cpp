@@ -103,7 +103,7 @@ outcome read_stdin_from_file(const std::string& text) {
   EXPECT_EQ(std::fclose(f), 0);
   EXPECT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
   const auto file = std::make_unique<console::stdin_source>();  // 64 KiB: not on the stack
-  const outcome got = read_all(*file);
+  outcome got = read_all(*file);
   std::remove(path.c_str());
   return got;
 }
@@ -126,7 +126,7 @@ outcome read_stdin_from_pipe(const std::string& text) {
   });
   EXPECT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
   const auto pipe = std::make_unique<console::stdin_source>();
-  const outcome got = read_all(*pipe);
+  outcome got = read_all(*pipe);
   // Closing the reading end lets a writer with bytes left finish.
   EXPECT_NE(std::freopen("/dev/null", "rb", stdin), nullptr);
   writer.join();

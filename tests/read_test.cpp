@@ -267,7 +267,7 @@ TEST(sticky, any_dropped_nonzero_digit_breaks_a_tie) {
     std::string tie;
     std::size_t first_dropped;
     float up;
-  } ties[] = {{tie_after_one, 88, one_up}, {"16777217", 105, 16777218}};
+  } ties[] = {{tie_after_one, 88, one_up}, {"16777217", 105, 16777218.f}};
   for (const auto& t : ties)
     for (const std::size_t zeros_before : {0, 1, 7, 8, 9})
       for (const std::size_t zeros_after : {1, 7, 8, 9, 16, 17, 1000, 65'539})
@@ -395,7 +395,7 @@ TEST(long_input, a_billion_zeros_and_an_exponent_that_brings_them_back) {
 
 // ---- the fast way against the exact way, next to float midpoints ----
 
-__extension__ typedef unsigned __int128 u128;  // wide enough for every midpoint here
+__extension__ using u128 = unsigned __int128;  // wide enough for every midpoint here
 
 u128 pow5(int n) {
   u128 p = 1;
