@@ -114,7 +114,10 @@ outcome read_stdin_from_pipe(const std::string& text) {
   std::signal(SIGPIPE, SIG_IGN);
   const std::string path = temporary("read_paths_pipe");
   std::remove(path.c_str());
-  EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+  if (mkfifo(path.c_str(), 0600) != 0) {
+    ADD_FAILURE() << "mkfifo " << path;
+    return {};
+  }
   std::thread writer([&] {
     const int fd = open(path.c_str(), O_WRONLY);
     for (std::size_t at = 0; fd >= 0 && at < text.size();) {
