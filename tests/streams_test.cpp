@@ -346,7 +346,7 @@ std::ostream& operator<<(std::ostream& os, line_transport t) {
 
 struct line_case {
   calculator program;
-  std::vector<std::string> answers;  // a failed read ends the answers asked for
+  std::vector<std::string> answers;  // one a line; none after one that fails, as none is read
   std::string result;                // after the prompts
 };
 std::ostream& operator<<(std::ostream& os, const line_case& c) {
