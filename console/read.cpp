@@ -59,6 +59,10 @@ quotient divide(bignum num, bignum den, int b) {
 // normal float range, so narrowing it to float is right unless the double
 // landed exactly on a midpoint between two floats: there the first rounding
 // may have made a tie that the decimal does not have, and the long way decides.
+// So 1.63801692210086e-8, 15 digits over 10^22, lies just below the midpoint
+// 0x1.1968bfp-26 of two floats, yet its quotient rounds to that very double:
+// narrowed, the tie would go to the even 0x1.1968cp-26, while the nearest float
+// is 0x1.1968bep-26 (the read tests hold this row and its neighbours).
 static_assert(FLT_EVAL_METHOD == 0, "double operations must round to double");
 constexpr int exact_pow10_max = 22;
 constexpr int exact_digits_max_count = 15;  // 10^15 < 2^53

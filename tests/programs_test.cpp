@@ -52,8 +52,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(session{"0.10\n1\n", "0.1^1 = 0.1"}, session{"1e2\n1\n", "100^1 = 100"},
                     session{"1234567\n1\n", "1.23457e+006^1 = 1.23457e+006"},
                     session{"  \t\n\n 2 10", "2^10 = 1024"},  // white space, two on a line, no line end
-                    session{"2\r\n10\r\n", "2^10 = 1024"},    // CR LF line ends
                     session{"+2\n.5\n", "2^0.5 = 1.41421"}));
+// The power of the doubles, rounded once: the float power, or a power of
+// numbers narrowed first, rounds these the other way across a sixth digit.
+INSTANTIATE_TEST_SUITE_P(
+    double_power, power_table,
+    testing::Values(session{"29\n5\n", "29^5 = 2.05111e+007"},  // 20511149, a tie between two floats
+                    session{"841\n2.5\n", "841^2.5 = 2.05111e+007"},
+                    session{"80\n16.7\n", "80^16.7 = 6.04789e+031"},
+                    session{"1.91\n13.4\n", "1.91^13.4 = 5832.39"},
+                    session{"4.34\n-0.1\n", "4.34^-0.1 = 0.863477"},
+                    session{"0.88\n-7.2\n", "0.88^-7.2 = 2.5103"}));
 INSTANTIATE_TEST_SUITE_P(
     failed_reads, power_table,
     testing::Values(session{"2 x\n", "2^0 = 1"},    // the exponent fails and holds 0
@@ -85,6 +94,14 @@ INSTANTIATE_TEST_SUITE_P(precision, cylinder_table,
                              cylinder("-0.703109324\n0.703109324\n", "-8.38722e-008", "1.09144"),
                              cylinder("1e20\n-1\n", "inf", "-inf"), cylinder("1e20\n0\n", "inf", "nan"),
                              cylinder("5 x\n", "157", "0"), cylinder("", "0", "0"), cylinder("x", "0", "0")));
+// Twice the base area overflows float, so the surface is infinite whatever the
+// side: adding the side in double before both bases, or the bases in double,
+// or the side in float would give a finite number or nan here.
+INSTANTIATE_TEST_SUITE_P(twice_the_base_overflows, cylinder_table,
+                         testing::Values(cylinder("7.4e18\n-5e18\n", "inf", "-inf"),
+                                         cylinder("9e18\n-1e19\n", "inf", "-inf"),
+                                         cylinder("1e19\n-1e19\n", "inf", "-inf"),
+                                         cylinder("1.04e19\n-1e19\n", "inf", "-inf")));
 
 run_options with_variable(const char* value) {
   run_options o;
@@ -92,7 +109,9 @@ run_options with_variable(const char* value) {
   return o;
 }
 
-TEST(exponent_variable, is_read_for_every_number) {
+// Whether a value of the variable asks for two digits or three; that it is
+// looked up afresh for every number is the writer's own test.
+TEST(exponent_variable, sets_the_exponent_width_of_a_run) {
   const session s{"1000000\n1\n", "1e+06^1 = 1e+06"};
   for (const char* two : {"2", "0", "1", "2x", "10"})
     expect_run(power_program(), power_prompts, s, with_variable(two));

@@ -1,14 +1,21 @@
 // The reader takes long runs from a buffered source in blocks and from any
 // other source one byte at a time; standard input is read in blocks when it
-// is a file. Every way must read the same numbers and leave the same bytes.
+// is a file and as a stream when it is a pipe. Every way must read the same
+// numbers and leave the same bytes.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "read.hpp"
@@ -31,6 +38,8 @@ class byte_source {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
+
+constexpr std::size_t decimal_digits_kept = console::decimal::max_digits;
 
 struct outcome {
   std::vector<std::uint32_t> bits;  // of every read, until the input fails or ends
@@ -81,26 +90,97 @@ TEST(read_paths, buffered_and_byte_sources_agree) {
   }
 }
 
-TEST(read_paths, standard_input_from_a_file_reads_as_text_in_memory) {
+// Tests run side by side, each in a process of its own.
+std::string temporary(const char* name) { return testing::TempDir() + name + '.' + std::to_string(getpid()); }
+
+// Standard input as the programs see it, from a file that holds `text`.
+outcome read_stdin_from_file(const std::string& text) {
+  const std::string path = temporary("read_paths_input");
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(f, nullptr);
+  if (f == nullptr) return {};
+  EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+  EXPECT_EQ(std::fclose(f), 0);
+  EXPECT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
+  const auto file = std::make_unique<console::stdin_source>();  // 64 KiB: not on the stack
+  outcome got = read_all(*file);
+  std::remove(path.c_str());
+  return got;
+}
+
+// The same from a pipe that a writer fills as the reader takes it.
+outcome read_stdin_from_pipe(const std::string& text) {
+  // The writer learns of a reader that stopped early from EPIPE, not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::string path = temporary("read_paths_pipe");
+  std::remove(path.c_str());
+  if (mkfifo(path.c_str(), 0600) != 0) {
+    ADD_FAILURE() << "mkfifo " << path;
+    return {};
+  }
+  std::thread writer([&] {
+    const int fd = open(path.c_str(), O_WRONLY);
+    for (std::size_t at = 0; fd >= 0 && at < text.size();) {
+      const ssize_t n = write(fd, text.data() + at, text.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    if (fd >= 0) close(fd);
+  });
+  EXPECT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
+  const auto pipe = std::make_unique<console::stdin_source>();
+  outcome got = read_all(*pipe);
+  // Closing the reading end lets a writer with bytes left finish.
+  EXPECT_NE(std::freopen("/dev/null", "rb", stdin), nullptr);
+  writer.join();
+  std::remove(path.c_str());
+  return got;
+}
+
+TEST(read_paths, standard_input_from_a_file_or_a_pipe_reads_as_text_in_memory) {
   std::mt19937 g(7);
   constexpr int cases = 40;
-  const std::string path = testing::TempDir() + "read_paths_input";
   for (int i = 0; i < cases; ++i) {
     std::string text = random_text(g);
     // A number across the first block boundary.
     if (i == 0) text = std::string(65'530, ' ') + "1234567.25e-3 5";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
-    ASSERT_EQ(std::fclose(f), 0);
-    ASSERT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
-    auto* file = new console::stdin_source;  // 64 KiB: not on the stack
-    const outcome got = read_all(*file);
-    delete file;
     console::text_source memory(text);
-    ASSERT_EQ(got, read_all(memory)) << "case " << i << ", " << text.size() << " bytes";
+    const outcome want = read_all(memory);
+    ASSERT_EQ(read_stdin_from_file(text), want) << "file, case " << i << ", " << text.size() << " bytes";
+    ASSERT_EQ(read_stdin_from_pipe(text), want) << "pipe, case " << i << ", " << text.size() << " bytes";
   }
-  std::remove(path.c_str());
+}
+
+// The bytes next to the digits, '/' below '0' and ':' to '?' above '9', end a
+// run of digits like any other byte, wherever they fall in the eight bytes
+// taken at once. The runs: leading zeros, and digits past the kept ones.
+const std::string runs_of_digits[] = {"0.", "0.1" + std::string(decimal_digits_kept - 1, '2'),
+                                      "1" + std::string(decimal_digits_kept - 1, '2')};
+constexpr std::string_view next_to_digits = "/:;<=>?";
+
+TEST(read_paths, bytes_next_to_the_digits_end_a_run_at_every_offset) {
+  for (const std::string& head : runs_of_digits)
+    for (const char end : next_to_digits)
+      for (std::size_t length = 16; length < 32; ++length) {
+        // The bytes after `end` fill a word: a run that took it would go on.
+        const std::string text = head + std::string(length, head == "0." ? '0' : '7') + end + "2345678 9";
+        console::text_source blocks(text);
+        byte_source bytes(text);
+        ASSERT_EQ(read_all(blocks), read_all(bytes)) << text;
+        ASSERT_EQ(blocks.consumed(), bytes.consumed()) << text;
+      }
+}
+
+// The same at the end of standard input's 64 KiB block, from a file and a pipe.
+TEST(read_paths, bytes_next_to_the_digits_end_a_run_across_a_block) {
+  for (const char end : next_to_digits)
+    for (std::size_t length = 65'520; length < 65'544; ++length) {
+      const std::string text = runs_of_digits[1] + std::string(length, '7') + end + "2345678 9";
+      byte_source bytes(text);
+      const outcome want = read_all(bytes);
+      ASSERT_EQ(read_stdin_from_file(text), want) << "file, '" << end << "' after " << length << " digits";
+      ASSERT_EQ(read_stdin_from_pipe(text), want) << "pipe, '" << end << "' after " << length << " digits";
+    }
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                     syntax_case{"1e+2", 100, false, true, 4}, syntax_case{"1e-2;", 0.01f, false, false, 4},
                     syntax_case{"007", 7, false, true, 3}, syntax_case{"-0", -0.f, false, true, 2},
                     syntax_case{"0e99999", 0, false, true, 7}, syntax_case{"1e2e3", 100, false, false, 3},
-                    syntax_case{"1.e1", 10, false, true, 4}, syntax_case{"1e2.5", 100, false, false, 3}));
+                    syntax_case{"1.e1", 10, false, true, 4}, syntax_case{"1e2.5", 100, false, false, 3},
+                    // Complete reads of a prefix: no hexadecimal form, no decimal comma.
+                    syntax_case{"0x1p3", 0, false, false, 1}, syntax_case{"1,5", 1, false, false, 1}));
 
 INSTANTIATE_TEST_SUITE_P(
     incomplete, syntax,
@@ -88,8 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
                     syntax_case{".", 0, true, true, 1}, syntax_case{"..5", 0, true, false, 1},
                     syntax_case{"x", 0, true, false, 0}, syntax_case{"e5", 0, true, false, 0},
                     syntax_case{"inf", 0, true, false, 0}, syntax_case{"nan", 0, true, false, 0},
-                    syntax_case{"0x1p3", 0, false, false, 1},  // 0, then x stops it
-                    syntax_case{"1,5", 1, false, false, 1},
                     syntax_case{"\xa0"
                                 "1",
                                 0, true, false, 0}));
@@ -228,6 +228,66 @@ INSTANTIATE_TEST_SUITE_P(
                     value_case{"1.17549435e-38", smallest_normal}, value_case{"0.1", 0.1f},
                     value_case{"3.14", 3.14f}));
 
+// Decimals whose nearest double is no guide to their nearest float: a fast way
+// through double arithmetic must leave each of them to the exact way.
+INSTANTIATE_TEST_SUITE_P(double_rounding, rounding,
+                         testing::Values(
+                             // 15 digits and 10^-22, both exact doubles: the quotient rounds to a
+                             // double that is a float midpoint, and the tie it makes is not the
+                             // decimal's (below it here, above it in the next row).
+                             value_case{"1.63801692210086e-8", 0x1.1968bep-26f},
+                             value_case{"2.65493236284442e-8", 0x1.c81d2ap-26f},
+                             value_case{"4.59847306539254e36", 0x1.bad11ep+121f},
+                             // 16 digits above 2^53: the digits alone already round as a double.
+                             value_case{"9.121946789036883e-7", 0x1.e9bb14p-21f},
+                             value_case{"9.281922771858729e37", 0x1.175156p+126f},
+                             // 10^23 is no double.
+                             value_case{"6.91325419133193e-9", 0x1.db134p-28f},
+                             value_case{"7.97028444227246e37", 0x1.dfb1aep+125f}));
+
+// A tie broken by one non-zero digit among the dropped ones, with zeros after
+// it: the sticky flag must keep any dropped digit, not only the last one or the
+// last eight. Read in blocks and byte by byte.
+class bytes_only {
+ public:
+  explicit bytes_only(std::string_view text) : in_(text) {}
+  [[nodiscard]] int peek() const { return in_.peek(); }
+  void bump() { in_.bump(); }
+  void before_read() {}
+
+ private:
+  console::text_source in_;
+};
+
+TEST(sticky, any_dropped_nonzero_digit_breaks_a_tie) {
+  // 1 + 2^-24 has 25 significant digits and 16777217 has 8: after 88 and 105
+  // zeros the next digit is the first one dropped. The second tie's digits
+  // stay before the point, and an exponent brings them back.
+  const struct {
+    std::string tie;
+    std::size_t first_dropped;
+    float up;
+  } ties[] = {{tie_after_one, 88, one_up}, {"16777217", 105, 16777218.f}};
+  for (const auto& t : ties)
+    for (const std::size_t zeros_before : {0, 1, 7, 8, 9})
+      for (const std::size_t zeros_after : {1, 7, 8, 9, 16, 17, 1000, 65'539})
+        for (const char digit : {'1', '9'}) {
+          const std::size_t zeros = t.first_dropped + zeros_before;
+          std::string s = t.tie + std::string(zeros, '0') + digit + std::string(zeros_after, '0');
+          if (t.tie.find('.') == std::string::npos) s += "e-" + std::to_string(zeros + 1 + zeros_after);
+          SCOPED_TRACE(testing::Message() << "tie " << t.tie << ", " << zeros_before << " zeros, " << digit
+                                          << ", " << zeros_after << " zeros");
+          const one_read blocks = read_once(s);
+          expect_bits(s, blocks.value, t.up);
+          EXPECT_EQ(blocks.consumed, s.size());
+          bytes_only bytes(s);
+          input_state state;
+          float value = 0;
+          console::read_number(bytes, state, value);
+          expect_bits(s, value, t.up);
+        }
+}
+
 // A million of `fill` between head and tail.
 std::string run_of(std::string head, char fill, std::string_view tail) {
   return head.append(1'000'000, fill).append(tail);
@@ -283,6 +343,130 @@ TEST(long_input, a_hundred_million_digits_decide_a_tie) {
   }
 }
 
+// The same, held in blocks as standard input holds them, so that the reader
+// takes a run of a billion bytes eight at a time.
+class generated_blocks {
+ public:
+  generated_blocks(std::string head, std::uint64_t zeros, std::string tail)
+      : head_(std::move(head)), tail_(std::move(tail)), count_(zeros) {}
+  [[nodiscard]] int peek() const {
+    const std::string_view held = buffered();
+    return held.empty() ? -1 : static_cast<unsigned char>(held[0]);
+  }
+  void bump() { ++pos_; }
+  void before_read() {}
+  [[nodiscard]] std::string_view buffered() const {
+    static const std::string block(std::size_t{1} << 16, '0');
+    if (pos_ < head_.size()) return std::string_view(head_).substr(pos_);
+    if (pos_ - head_.size() < count_)
+      return {block.data(), static_cast<std::size_t>(
+                                std::min<std::uint64_t>(count_ - (pos_ - head_.size()), block.size()))};
+    const std::uint64_t t = pos_ - head_.size() - count_;
+    return t < tail_.size() ? std::string_view(tail_).substr(t) : std::string_view();
+  }
+  void skip(std::size_t n) { pos_ += n; }
+
+ private:
+  std::string head_, tail_;
+  std::uint64_t count_;
+  std::uint64_t pos_ = 0;
+};
+
+// More than 10^9 zeros, after the point or dropped before it, and an exponent
+// that brings them back: the exponent counters must not stop short of either.
+TEST(long_input, a_billion_zeros_and_an_exponent_that_brings_them_back) {
+  constexpr std::uint64_t n = 1'000'000'007;
+  struct gen_case {
+    generated_blocks source;
+    float value;
+  } cases[] = {{{"0.", n, "1e1000000013"}, 100000},    // 10^-(n+1) * 10^(n+6)
+               {{"1", n, "e-1000000002"}, 100000},     // 10^n * 10^-(n-5)
+               {{"-0.", n, "5e+1000000007"}, -0.5f}};  // -5 * 10^-(n+1) * 10^n
+  for (auto& c : cases) {
+    input_state state;
+    float value = 0;
+    console::read_number(c.source, state, value);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(c.value))
+        << hex(value) << ", want " << hex(c.value);
+    EXPECT_FALSE(state.failed);
+    EXPECT_TRUE(state.at_end);
+  }
+}
+
+// ---- the fast way against the exact way, next to float midpoints ----
+
+__extension__ using u128 = unsigned __int128;  // wide enough for every midpoint here
+
+u128 pow5(int n) {
+  u128 p = 1;
+  while (n-- > 0) p *= 5;
+  return p;
+}
+
+std::string digits_of(u128 v) {
+  std::string s;
+  do {
+    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v != 0);
+  return s;
+}
+
+console::decimal decimal_of(const std::string& digits, int exponent, bool negative) {
+  console::decimal d;
+  for (const char c : digits)
+    d.digits[static_cast<std::size_t>(d.count++)] = static_cast<std::uint8_t>(c - '0');
+  d.exponent = exponent;
+  d.negative = negative;
+  return d;
+}
+
+// The decimals of `count` digits times 10^exponent just below and just above
+// the midpoints of random floats: the classic trap of rounding to double and
+// then to float. Wherever the fast way answers, it must agree with the exact one.
+TEST(differential, fast_way_agrees_with_exact_way_next_to_float_midpoints) {
+  std::mt19937_64 rng(20261222);
+  for (const int exponent : {-23, -22, 22, 23})
+    for (const int count : {15, 16, 17}) {
+      // The midpoints whose quotient by 10^exponent has `count` digits.
+      const double lo = std::pow(10.0, count - 1 + exponent);
+      const double hi = std::min(std::pow(10.0, count + exponent), static_cast<double>(max_float));
+      if (lo >= hi) continue;
+      const auto first = std::bit_cast<std::uint32_t>(static_cast<float>(lo));
+      const auto last = std::bit_cast<std::uint32_t>(static_cast<float>(hi));
+      for (int i = 0; i < 4000; ++i) {
+        const std::uint32_t bits = first + static_cast<std::uint32_t>(rng() % (last - first));
+        // The midpoint above the float: m * 2^k with m odd.
+        const u128 m = 2 * u128{(bits & 0x7f'ffffu) | 0x80'0000u} + 1;
+        const int k = static_cast<int>(bits >> 23) - 127 - 24;
+        u128 below;  // floor(midpoint / 10^exponent)
+        bool exact;
+        if (exponent < 0) {  // m * 5^-e * 2^(k-e)
+          const u128 x = m * pow5(-exponent);
+          const int shift = k - exponent;
+          below = shift >= 0 ? x << shift : x >> -shift;
+          exact = shift >= 0 || (x & ((u128{1} << -shift) - 1)) == 0;
+        } else {  // m * 2^(k-e) / 5^e
+          const u128 x = m << (k - exponent);
+          below = x / pow5(exponent);
+          exact = x % pow5(exponent) == 0;
+        }
+        for (const u128 w : {exact ? below - 1 : below, below + 1}) {
+          const std::string digits = digits_of(w);
+          if (static_cast<int>(digits.size()) != count) continue;
+          const bool negative = (rng() & 1) != 0;
+          const console::decimal d = decimal_of(digits, exponent, negative);
+          float fast = 0;
+          if (!console::detail::to_float_fast(d, fast)) continue;
+          const float exact_value = console::detail::to_float_exact(d).value;
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(fast), std::bit_cast<std::uint32_t>(exact_value))
+              << (negative ? "-" : "") << digits << "e" << exponent << ": fast " << hex(fast) << ", exact "
+              << hex(exact_value);
+        }
+      }
+    }
+}
+
 // ---- against the C library, on random decimals of every shape ----
 
 TEST(differential, agrees_with_strtof_on_random_decimals) {
@@ -297,7 +481,6 @@ TEST(differential, agrees_with_strtof_on_random_decimals) {
       s += static_cast<char>('0' + rng() % 10);
     }
     s += 'e' + std::to_string(static_cast<int>(rng() % 110) - 60);
-    errno = 0;
     const float want = std::strtof(s.c_str(), nullptr);
     const bool overflow = std::isinf(want);
     const one_read r = read_once(s);

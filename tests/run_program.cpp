@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -114,11 +115,21 @@ run_result run_program(const std::string& path, const run_options& options) {
   int from_out = out[0];
   int from_err = err[0];
   char buffer[65536];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeout_ms);
   while (to_child >= 0 || from_out >= 0 || from_err >= 0) {
     pollfd fds[3] = {{to_child, POLLOUT, 0}, {from_out, POLLIN, 0}, {from_err, POLLIN, 0}};
-    if (poll(fds, 3, -1) < 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const int ready = left.count() > 0 ? poll(fds, 3, static_cast<int>(left.count())) : 0;
+    if (ready < 0) {
       if (errno == EINTR) continue;
       throw std::runtime_error("poll");
+    }
+    if (ready == 0) {  // too long: the status will show the kill
+      kill(pid, SIGKILL);
+      for (int fd : {to_child, from_out, from_err})
+        if (fd >= 0) close(fd);
+      break;
     }
     if (to_child >= 0 && fds[0].revents != 0) {
       const ssize_t n = write(to_child, options.input.data() + written, options.input.size() - written);
@@ -170,19 +181,23 @@ dialogue_result run_dialogue(const std::string& path,
   dialogue_result result;
   result.prompts_seen = true;
   char buffer[4096];
+  // What the program may write beyond a prompt before it waits (when its
+  // input has failed, say) is matched against the next prompts in turn.
+  std::size_t matched = 0;
   for (const auto& [prompt, answer] : prompt_answer) {
-    const std::string expected = result.out + prompt;
-    while (result.out.size() < expected.size() || result.out.compare(0, expected.size(), expected) != 0) {
+    const std::string expected = result.out.substr(0, matched) + prompt;
+    while (result.out.size() < expected.size()) {
       pollfd fd{out[0], POLLIN, 0};
       if (poll(&fd, 1, timeout_ms) <= 0) break;
       const ssize_t n = read(out[0], buffer, sizeof buffer);
       if (n <= 0) break;
       result.out.append(buffer, static_cast<std::size_t>(n));
     }
-    if (result.out != expected) {
+    if (result.out.compare(0, expected.size(), expected) != 0) {
       result.prompts_seen = false;
       break;
     }
+    matched = expected.size();
     if (write(in[1], answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) break;
   }
   close(in[1]);

@@ -42,18 +42,15 @@ struct run_options {
   bool close_stdin = false;                              // start with standard input closed
   bool close_stdout = false;                             // start with standard output closed
   bool stdout_reader_gone = false;                       // a pipe whose reader has already closed
+  int timeout_ms = 20000;  // then the program is killed; generous, for emulated processors
 };
 
 run_result run_program(const std::string& path, const run_options& options);
-inline run_result run_program(const std::string& path, const std::string& input) {
-  run_options options;
-  options.input = input;
-  return run_program(path, options);
-}
 
 // Answers each prompt only once it has appeared on standard output, as a person
-// at the keyboard would; gives up on a prompt after `timeout_ms`. Returns all
-// standard output, and whether every prompt appeared in time.
+// at the keyboard would; gives up on a prompt after `timeout_ms`. An empty
+// answer only waits for its text (the result, say) before the input closes.
+// Returns all standard output, and whether every prompt appeared in time.
 struct dialogue_result {
   std::string out;
   bool prompts_seen = false;

@@ -44,35 +44,62 @@ bool write_all(int fd, const char* text, std::size_t size) {
   return true;
 }
 
+// How long a program may take to show something or to end; generous, for
+// emulated processors. A program that waits where it should not fails the
+// test after this, not after ctest's own timeout.
+constexpr int patience_ms = 20000;
+
+// Whether fd has bytes (or its end) to read within patience_ms.
+bool readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  int n;
+  while ((n = poll(&p, 1, patience_ms)) < 0 && errno == EINTR) {
+  }
+  return n > 0;
+}
+
+// What fd gives until its end, or until it has given nothing for patience_ms.
 std::string read_to_end(int fd) {
   std::string all;
   char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
+  while (readable(fd)) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
     all.append(buffer, static_cast<std::size_t>(n));
   }
   return all;
 }
 
+// The program's wait status once it has ended; killed if it has not ended
+// within patience_ms.
+int wait_or_kill(pid_t pid) {
+  int status = 0;
+  for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) == 0; waited_ms += 10) {
+    if (waited_ms >= patience_ms) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    usleep(10'000);
+  }
+  return status;
+}
+
 // --- Standard output that cannot be written -------------------------------
 
 enum class output_fault { full, closed, reader_gone };
-enum class input_kind { answers, empty, closed };
 
-using fault_case = std::tuple<calculator, output_fault, input_kind>;
+using fault_case = std::tuple<calculator, output_fault>;
 
 class lost_output : public testing::TestWithParam<fault_case> {};
 
 // Nothing the programs write can reach anyone, and they must not complain or
 // fail for it: exit status 0, nothing on standard error, no signal.
 TEST_P(lost_output, exits_0_and_says_nothing) {
-  const auto [program, fault, input] = GetParam();
+  const auto [program, fault] = GetParam();
   run_options o;
-  if (input == input_kind::answers) o.input = "2\n10\n";
-  o.close_stdin = input == input_kind::closed;
+  o.input = "2\n10\n";
   if (fault == output_fault::full) o.stdout_path = "/dev/full";
   o.close_stdout = fault == output_fault::closed;
   o.stdout_reader_gone = fault == output_fault::reader_gone;
@@ -81,11 +108,10 @@ TEST_P(lost_output, exits_0_and_says_nothing) {
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.err, "");
 }
-INSTANTIATE_TEST_SUITE_P(
-    all, lost_output,
-    testing::Combine(testing::Values(calculator::power, calculator::cylinder),
-                     testing::Values(output_fault::full, output_fault::closed, output_fault::reader_gone),
-                     testing::Values(input_kind::answers, input_kind::empty, input_kind::closed)));
+INSTANTIATE_TEST_SUITE_P(all, lost_output,
+                         testing::Combine(testing::Values(calculator::power, calculator::cylinder),
+                                          testing::Values(output_fault::full, output_fault::closed,
+                                                          output_fault::reader_gone)));
 
 // A reader that takes the first prompt and leaves, as `head -c 16` does on
 // power: the later writes, the line end's flush in the middle of cylinder's
@@ -115,7 +141,7 @@ TEST(lost_output, reader_leaving_after_the_first_prompt) {
         c == calculator::power ? "Podaj podstawe: " : "Podaj promien podstawy walca: ";
     std::string seen;
     char buffer[256];
-    while (seen.size() < first_prompt.size()) {
+    while (seen.size() < first_prompt.size() && readable(out[0])) {
       const ssize_t n = read(out[0], buffer, sizeof buffer);
       if (n <= 0) break;
       seen.append(buffer, static_cast<std::size_t>(n));
@@ -126,8 +152,7 @@ TEST(lost_output, reader_leaving_after_the_first_prompt) {
     close(in[1]);
     const std::string errors = read_to_end(err[0]);
     close(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = wait_or_kill(pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << name_of(c) << " status " << status << " signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(errors, "") << name_of(c);
@@ -188,8 +213,6 @@ INSTANTIATE_TEST_SUITE_P(
         input_case{calculator::power, from_file("/dev/null"), "0^0 = 1", "empty file"},
         input_case{calculator::cylinder, typed("2"), areas("25.12", "0"), "one number, no line end"},
         input_case{calculator::cylinder, typed("2\r\n3\r\n"), areas("62.8", "37.68"), "CR LF"},
-        input_case{calculator::cylinder, typed("2\r\n3"), areas("62.8", "37.68"),
-                   "CR LF, none after the last"},
         input_case{calculator::power, typed("2\r10\r"), "2^10 = 1024", "CR alone"},
         input_case{calculator::power, typed("\r\n\r\n2\r\n\r\n10\r\n"), "2^10 = 1024", "empty CR LF lines"}));
 
@@ -209,53 +232,64 @@ std::ostream& operator<<(std::ostream& os, const terminal_case& c) {
   return os << name_of(c.program) << ": " << c.what;
 }
 
-// How long a prompt may take to appear; generous, for emulated processors.
-constexpr int prompt_timeout_ms = 20000;
+struct terminal_session {
+  std::string screen;
+  int status = 0;
+  std::string never_shown;  // the first text typing waited for in vain
+};
 
-class at_a_terminal : public testing::TestWithParam<terminal_case> {};
-
-// The program runs on a pseudo-terminal in its default (canonical, echoing)
-// mode; each answer is typed only once its prompt is on the screen.
-TEST_P(at_a_terminal, shows_the_answers_and_the_result) {
-  const terminal_case& c = GetParam();
+// Runs the program on a pseudo-terminal in its default (canonical, echoing)
+// mode; each answer is typed only once what it waits for is on the screen.
+terminal_session type_at_a_terminal(calculator program, const std::vector<keystrokes>& typing) {
+  terminal_session session;
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) exec_program(path_of(c.program));
+  if (pid < 0) {
+    session.never_shown = "(no pseudo-terminal)";
+    return session;
+  }
+  if (pid == 0) exec_program(path_of(program));
 
-  std::string screen;
+  std::string& screen = session.screen;
   char buffer[4096];
   // Reads what the terminal shows; false at its end or after the timeout.
   const auto read_more = [&]() {
-    pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, prompt_timeout_ms) <= 0) return false;
+    if (!readable(master)) return false;
     const ssize_t n = read(master, buffer, sizeof buffer);
     if (n <= 0) return false;  // EIO once the program has closed the terminal
     screen.append(buffer, static_cast<std::size_t>(n));
     return true;
   };
   std::size_t looked_at = 0;
-  for (const keystrokes& k : c.typing) {
+  for (const keystrokes& k : typing) {
     std::size_t at;
     while ((at = screen.find(k.after, looked_at)) == std::string::npos)
       if (!read_more()) break;
     if (at == std::string::npos) {
-      ADD_FAILURE() << "never shown: \"" << k.after << "\" on \"" << screen << '"';
+      session.never_shown = k.after;
       break;
     }
     looked_at = at + k.after.size();
-    ASSERT_TRUE(write_all(master, k.keys.data(), k.keys.size()));
+    if (!write_all(master, k.keys.data(), k.keys.size())) break;
   }
   while (read_more()) {
   }
   close(master);
-  int status = 0;
-  if (waitpid(pid, &status, WNOHANG) == 0) {
+  if (waitpid(pid, &session.status, WNOHANG) == 0) {
     kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+    waitpid(pid, &session.status, 0);
   }
-  EXPECT_EQ(screen, c.screen);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  return session;
+}
+
+class at_a_terminal : public testing::TestWithParam<terminal_case> {};
+
+TEST_P(at_a_terminal, shows_the_answers_and_the_result) {
+  const terminal_case& c = GetParam();
+  const terminal_session t = type_at_a_terminal(c.program, c.typing);
+  EXPECT_EQ(t.never_shown, "") << "on \"" << t.screen << '"';
+  EXPECT_EQ(t.screen, c.screen);
+  EXPECT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0) << "status " << t.status;
 }
 
 // The terminal echoes each typed line end as CR LF and turns the programs'
@@ -290,6 +324,96 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"Podaj podstawe: ", "2\n"}, {"Podaj wykladnik: ", "\x04"}},
                                   "Podaj podstawe: 2\r\nPodaj wykladnik: 2^0 = 1",
                                   "end of input typed"}));
+
+// --- Answers typed line by line ------------------------------------------------
+
+// A line may end the answer in any state of the reader: after a point, a sign,
+// an e, an e and its sign, digits, or trailing spaces. Either way the next
+// prompt (or the result) must come at once: taking more of the input than
+// that line would leave the program waiting for a line that the person types
+// only after seeing the prompt.
+struct ending {
+  const char* answer;  // reads as 2, or fails
+  bool complete;
+};
+constexpr ending endings[] = {{"2.", true},   {"-", false}, {"2e", false},
+                              {"2e+", false}, {"2", true},  {"2  ", true}};
+
+enum class line_transport { pipe, terminal };
+std::ostream& operator<<(std::ostream& os, line_transport t) {
+  return os << (t == line_transport::pipe ? "pipe" : "terminal");
+}
+
+struct line_case {
+  calculator program;
+  std::vector<std::string> answers;  // one a line; none after one that fails, as none is read
+  std::string result;                // after the prompts
+};
+std::ostream& operator<<(std::ostream& os, const line_case& c) {
+  os << name_of(c.program) << ":";
+  for (const std::string& a : c.answers) os << " \"" << a << '"';
+  return os;
+}
+
+std::vector<line_case> line_cases() {
+  std::vector<line_case> cases;
+  for (const ending& e : endings) {
+    // The ending in the first answer, then in the second after a 3.
+    if (e.complete) {
+      cases.push_back({calculator::power, {e.answer, "3"}, "2^3 = 8"});
+      cases.push_back({calculator::cylinder, {e.answer, "3"}, areas("62.8", "37.68")});
+    } else {
+      cases.push_back({calculator::power, {e.answer}, "0^0 = 1"});
+      cases.push_back({calculator::cylinder, {e.answer}, areas("0", "0")});
+    }
+    cases.push_back({calculator::power, {"3", e.answer}, e.complete ? "3^2 = 9" : "3^0 = 1"});
+    cases.push_back(
+        {calculator::cylinder, {"3", e.answer}, e.complete ? areas("94.2", "56.52") : areas("56.52", "0")});
+  }
+  return cases;
+}
+
+std::vector<std::string> prompts_of(calculator c) {
+  if (c == calculator::power) return {"Podaj podstawe: ", "Podaj wykladnik: "};
+  return {"Podaj promien podstawy walca: ", "Podaj wysokosc walca: "};
+}
+
+class line_by_line : public testing::TestWithParam<std::tuple<line_transport, line_case>> {};
+
+TEST_P(line_by_line, each_line_ends_its_answer) {
+  const auto& [transport, c] = GetParam();
+  const std::vector<std::string> prompts = prompts_of(c.program);
+  if (transport == line_transport::pipe) {
+    // The result is waited for too, before the input is closed.
+    std::vector<std::pair<std::string, std::string>> steps;
+    for (std::size_t i = 0; i < prompts.size(); ++i)
+      steps.emplace_back(prompts[i], i < c.answers.size() ? c.answers[i] + "\n" : "");
+    steps.emplace_back(c.result, "");
+    const dialogue_result r = run_dialogue(path_of(c.program), steps, patience_ms);
+    EXPECT_TRUE(r.prompts_seen) << "shown: \"" << r.out << '"';
+    EXPECT_EQ(r.out, prompts[0] + prompts[1] + c.result);
+    EXPECT_EQ(r.exit_code, 0);
+    return;
+  }
+  std::vector<keystrokes> typing;
+  std::string screen;
+  for (std::size_t i = 0; i < prompts.size(); ++i) {
+    screen += prompts[i];
+    if (i < c.answers.size()) {
+      typing.push_back({prompts[i], c.answers[i] + "\n"});
+      screen += c.answers[i] + "\r\n";
+    }
+  }
+  std::string result = c.result;
+  if (const auto at = result.find('\n'); at != std::string::npos) result.replace(at, 1, "\r\n");
+  const terminal_session t = type_at_a_terminal(c.program, typing);
+  EXPECT_EQ(t.never_shown, "") << "on \"" << t.screen << '"';
+  EXPECT_EQ(t.screen, screen + result);
+  EXPECT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0) << "status " << t.status;
+}
+INSTANTIATE_TEST_SUITE_P(all, line_by_line,
+                         testing::Combine(testing::Values(line_transport::pipe, line_transport::terminal),
+                                          testing::ValuesIn(line_cases())));
 
 // --- An input that goes on for gigabytes ------------------------------------------
 

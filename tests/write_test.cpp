@@ -3,7 +3,9 @@
 
 #include "write.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include <limits>
 #include <string>
 
+#include "console.hpp"
 #include "hex_float.hpp"
 
 namespace {
@@ -97,6 +100,45 @@ TEST_F(environment, first_character_zero_one_or_two_asks_for_two_digits) {
   }
   unsetenv("PRINTF_EXPONENT_DIGITS");
   EXPECT_EQ(console::exponent_digits_from_environment(), 3);
+}
+
+// What `write` puts on standard output, caught in a file behind file descriptor 1.
+template <class Write>
+std::string standard_output_of(Write write) {
+  const std::string path = testing::TempDir() + "write_test_stdout." + std::to_string(getpid());
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  if (saved < 0 || file < 0) return "(no capture)";
+  dup2(file, 1);
+  write();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  std::string text;
+  char buffer[256];
+  lseek(file, 0, SEEK_SET);
+  for (ssize_t n; (n = read(file, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  close(file);
+  std::remove(path.c_str());
+  return text;
+}
+
+// The variable changes between the numbers of one run, so a value looked up
+// once and kept would show in every number after it.
+TEST_F(environment, is_looked_up_for_every_number_written) {
+  const std::string out = standard_output_of([] {
+    for (const char* value : {"\x01", "2", "5", "1", "\x01"}) {
+      if (*value == '\x01')
+        unsetenv("PRINTF_EXPONENT_DIGITS");
+      else
+        setenv("PRINTF_EXPONENT_DIGITS", value, 1);
+      console::write_number(1e6f);
+      console::write_text(" ");
+    }
+  });
+  EXPECT_EQ(out, "1e+006 1e+06 1e+006 1e+06 1e+006 ");
 }
 
 // Every binade and both signs, against the C library's digits: a wider net than
