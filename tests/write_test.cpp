@@ -13,6 +13,7 @@
 #include <limits>
 #include <string>
 
+#include "console.hpp"
 #include "hex_float.hpp"
 
 namespace {
