@@ -58,7 +58,8 @@ constexpr std::uint32_t encode_bits(fields f) {
 }
 constexpr float encode(fields f) { return std::bit_cast<float>(encode_bits(f)); }
 
-static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<float>::digits == significand_bits);
+static_assert(std::numeric_limits<float>::is_iec559 &&
+              std::numeric_limits<float>::digits == significand_bits);
 static_assert(lowest_bit_exponent == -149 && highest_bit_exponent == 127);
 static_assert(max_finite_bits == 0x7f7f'ffff);
 static_assert(decode(1.0F).exponent_field == exponent_bias && decode(1.0F).significand() == hidden_bit);

@@ -15,7 +15,7 @@ namespace console {
 namespace {
 
 constexpr int significant_digits = 6;
-constexpr std::uint32_t six_digit_end = 1'000'000;      // 999999 rounded up carries here
+constexpr std::uint32_t six_digit_end = 1'000'000;     // 999999 rounded up carries here
 constexpr std::uint64_t seven_digit_end = 10'000'000;  // the least of eight digits
 // Fixed notation for decimal exponents in [-4, 6), scientific outside.
 constexpr int fixed_min_exponent = -4;
@@ -90,7 +90,8 @@ constexpr wide multiply(wide a, std::uint64_t b) {
 }
 
 constexpr int bit_width(wide w) {
-  return w.high != 0 ? 64 + static_cast<int>(std::bit_width(w.high)) : static_cast<int>(std::bit_width(w.low));
+  return w.high != 0 ? 64 + static_cast<int>(std::bit_width(w.high))
+                     : static_cast<int>(std::bit_width(w.low));
 }
 
 // The scale k = 6 - floor_log10_pow2(p) that round_to_six picks.
@@ -267,7 +268,8 @@ number_text format_number(float value, int exponent_digits) {
   out.put('e');
   out.put(x < 0 ? '-' : '+');
   const int magnitude = x < 0 ? -x : x;
-  if (exponent_digits >= max_exponent_digits || magnitude >= 100) out.put(static_cast<char>('0' + magnitude / 100));
+  if (exponent_digits >= max_exponent_digits || magnitude >= 100)
+    out.put(static_cast<char>('0' + magnitude / 100));
   out.put(static_cast<char>('0' + magnitude / 10 % 10));
   out.put(static_cast<char>('0' + magnitude % 10));
   return out.done();

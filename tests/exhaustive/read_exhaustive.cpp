@@ -51,11 +51,10 @@ void expect_read(std::string_view text, std::uint32_t want, bool overflow, const
                  exhaustive::failures& faults) {
   const read_result r = read(text);
   if (r.bits != want || r.failed != overflow || !r.at_end || r.consumed != text.size())
-    faults.add(std::string(what) + ": \"" + shown(text) + "\" read " +
-               hex(std::bit_cast<float>(r.bits)) + (r.failed ? " failed" : "") +
-               (r.at_end ? "" : " not at end") + " after " + std::to_string(r.consumed) + " of " +
-               std::to_string(text.size()) + " chars, want " + hex(std::bit_cast<float>(want)) +
-               (overflow ? " failed" : ""));
+    faults.add(std::string(what) + ": \"" + shown(text) + "\" read " + hex(std::bit_cast<float>(r.bits)) +
+               (r.failed ? " failed" : "") + (r.at_end ? "" : " not at end") + " after " +
+               std::to_string(r.consumed) + " of " + std::to_string(text.size()) + " chars, want " +
+               hex(std::bit_cast<float>(want)) + (overflow ? " failed" : ""));
 }
 
 void report(const exhaustive::failures& faults) {
@@ -209,8 +208,8 @@ struct neighbour_checks {
     std::string printed_digits = printed.substr(0, 1) + printed.substr(2, e - 2);
     while (printed_digits.back() == '0') printed_digits.pop_back();
     if (printed_digits != mid.digits || std::stoi(printed.substr(e + 1)) != mid.exponent)
-      faults.add("exact decimal of the midpoint above " + hex(std::bit_cast<float>(lo)) +
-                 ": made " + mid.digits + "e" + std::to_string(mid.exponent) + ", printf " + printed);
+      faults.add("exact decimal of the midpoint above " + hex(std::bit_cast<float>(lo)) + ": made " +
+                 mid.digits + "e" + std::to_string(mid.exponent) + ", printf " + printed);
 
     char shortest[32];
     for (const std::uint32_t b : {lo, hi}) {
@@ -224,8 +223,8 @@ struct neighbour_checks {
     // pattern beyond it, which the reader gives as the largest float, failed.
     const std::uint32_t even = (lo & 1) == 0 ? lo : hi;
     const bool even_overflows = even == infinity_bits;
-    expect_read(write(negative, mid.digits, mid.exponent, shape), (even_overflows ? max_finite_bits : even) | sign,
-                even_overflows, "midpoint", faults);
+    expect_read(write(negative, mid.digits, mid.exponent, shape),
+                (even_overflows ? max_finite_bits : even) | sign, even_overflows, "midpoint", faults);
 
     // A 1 far behind the midpoint's last digit, past any digit a reader could
     // keep, still lifts the value off the tie, and zeros after it change

@@ -87,8 +87,8 @@ void check(std::uint32_t bits, const expected& want, exhaustive::failures& fault
       const std::string& w = want.text[negative][two];
       const console::number_text got = console::format_number(f, width);
       if (got.view() != w)
-        faults.add(hex(f) + " width " + std::to_string(width) + ": wrote \"" +
-                   std::string(got.view()) + "\", want \"" + w + '"');
+        faults.add(hex(f) + " width " + std::to_string(width) + ": wrote \"" + std::string(got.view()) +
+                   "\", want \"" + w + '"');
     }
   }
 }
