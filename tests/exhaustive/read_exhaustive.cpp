@@ -68,9 +68,9 @@ void report(const exhaustive::failures& faults) {
 // nearer to it than to either neighbour.
 constexpr int nine_digit_precision = 8;  // digits after the point of d.dddddddde
 
-// Every finite magnitude, each with one sign: this pass takes about four and a
-// half minutes on two processors, and both signs would bring the whole label
-// close to its fifteen minutes. The sign only sets the sign bit of the result.
+// Every finite magnitude, each with one sign: this pass is about half of the
+// label's time, and both signs would make the label half as long again. The
+// sign only sets the sign bit of the result.
 TEST(read_every_float, its_nine_digit_form_gives_the_same_bits) {
   exhaustive::failures faults;
   constexpr std::uint64_t chunk = 1 << 16;
