@@ -35,11 +35,29 @@ endif()
 
 include(GNUInstallDirs)
 
+# The printed digits must be the same on every build: no fused multiply-add
+# (GCC contracts across statements unless told not to), no fast-math, and on
+# 32-bit x86 SSE arithmetic instead of x87 extended precision. For every
+# target whose arithmetic decides printed digits: the programs and the reader.
+# Target options come after the CMAKE_CXX_FLAGS a packager adds, so they win.
+# console/fp_policy.hpp stops a build where they did not take effect.
+add_library(calculators_fp_policy INTERFACE)
+target_compile_options(calculators_fp_policy INTERFACE -ffp-contract=off -fno-fast-math)
+include(CheckCXXSourceCompiles)
+check_cxx_source_compiles("
+#if !defined(__i386__)
+#error not i386
+#endif
+int main() {}" CALCULATORS_TARGET_I386)
+if(CALCULATORS_TARGET_I386)
+  target_compile_options(calculators_fp_policy INTERFACE -msse2 -mfpmath=sse)
+endif()
+
 # One calculator: its main.cpp over the console library, linked and installed
 # the same way as the other.
 function(calculators_program name)
   add_executable(${name} main.cpp)
-  target_link_libraries(${name} PRIVATE console)
+  target_link_libraries(${name} PRIVATE console calculators_fp_policy)
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wpedantic)
   if(calculators_static_pie)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -4,49 +4,64 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+
+#include "fixed_capacity.hpp"
 
 namespace console::detail {
 
 class bignum {
  public:
-  // The largest operand is a decimal of 114 digits scaled by 2^149 (about 2^528)
-  // or a divisor of 10^159 (about 2^529), then shifted by up to 25 bits while
-  // a quotient is found: 20 limbs of 32 bits hold it with room to spare.
+  // The largest operand is the reader's: the exact conversion divides a
+  // decimal of 113 kept digits and a sticky one (below 10^114, 379 bits),
+  // lifted by at most 2^149, by a power of ten of at most 10^159 (529 bits,
+  // for a first digit in the decade 10^-46), and shifts the divisor by the 24
+  // bits of the quotient: 553 bits, 18 limbs. read.cpp checks its operands
+  // against max_bits with pow10_bit_length; a larger one stops in an index check.
   static constexpr int capacity = 20;
+  static constexpr int limb_bits = 32;
+  static constexpr int max_bits = limb_bits * capacity;
 
-  explicit bignum(std::uint64_t v = 0) {
+  constexpr explicit bignum(std::uint64_t v = 0) {
     while (v != 0) {
-      limb_[size_++] = static_cast<std::uint32_t>(v);
-      v >>= 32;
+      push(static_cast<std::uint32_t>(v));
+      v >>= limb_bits;
     }
   }
 
-  void multiply(std::uint32_t factor, std::uint32_t addend = 0) {
+  // The bit length of 10^n, exact, for callers to size their operands.
+  static constexpr int pow10_bit_length(int n) {
+    bignum p(1);
+    p.multiply_pow10(n);
+    return p.bit_length();
+  }
+
+  constexpr void multiply(std::uint32_t factor, std::uint32_t addend = 0) {
     std::uint64_t carry = addend;
     for (int i = 0; i < size_; ++i) {
       const std::uint64_t t = std::uint64_t{limb_[i]} * factor + carry;
       limb_[i] = static_cast<std::uint32_t>(t);
       carry = t >> 32;
     }
-    if (carry != 0) limb_[size_++] = static_cast<std::uint32_t>(carry);
+    if (carry != 0) push(static_cast<std::uint32_t>(carry));
   }
 
-  void multiply_pow10(int n) {
+  constexpr void multiply_pow10(int n) {
     constexpr int chunk = 9;  // 10^9 is the largest power of ten below 2^32
     for (; n >= chunk; n -= chunk) multiply(1'000'000'000);
     if (n > 0) multiply(pow10_u32(n));
   }
 
   // Divides by 10^n and returns whether the remainder was non-zero.
-  bool divide_pow10(int n) {
+  constexpr bool divide_pow10(int n) {
     bool inexact = false;
     constexpr int chunk = 9;
     for (; n > 0; n -= chunk) inexact |= divide(pow10_u32(n < chunk ? n : chunk)) != 0;
     return inexact;
   }
 
-  std::uint32_t divide(std::uint32_t divisor) {
+  constexpr std::uint32_t divide(std::uint32_t divisor) {
     std::uint64_t rem = 0;
     for (int i = size_ - 1; i >= 0; --i) {
       const std::uint64_t t = (rem << 32) | limb_[i];
@@ -57,7 +72,7 @@ class bignum {
     return static_cast<std::uint32_t>(rem);
   }
 
-  void shift_left(int bits) {
+  constexpr void shift_left(int bits) {
     if (size_ == 0 || bits == 0) return;
     const int words = bits / 32;
     const int rest = bits % 32;
@@ -68,9 +83,10 @@ class bignum {
         limb_[i] = (limb_[i] << rest) | carry;
         carry = next;
       }
-      if (carry != 0) limb_[size_++] = carry;
+      if (carry != 0) push(carry);
     }
     if (words != 0) {
+      check_index(static_cast<std::size_t>(size_ + words - 1), capacity);
       for (int i = size_ - 1; i >= 0; --i) limb_[i + words] = limb_[i];
       for (int i = 0; i < words; ++i) limb_[i] = 0;
       size_ += words;
@@ -78,7 +94,7 @@ class bignum {
   }
 
   // Shifts right and returns whether any bit shifted out was set.
-  bool shift_right(int bits) {
+  constexpr bool shift_right(int bits) {
     const int words = bits / 32;
     const int rest = bits % 32;
     if (words >= size_) {
@@ -101,7 +117,7 @@ class bignum {
     return lost;
   }
 
-  void subtract(const bignum& other) {  // requires *this >= other
+  constexpr void subtract(const bignum& other) {  // requires *this >= other
     std::int64_t borrow = 0;
     for (int i = 0; i < size_; ++i) {
       const std::int64_t t = std::int64_t{limb_[i]} - (i < other.size_ ? other.limb_[i] : 0) - borrow;
@@ -111,32 +127,37 @@ class bignum {
     trim();
   }
 
-  friend int compare(const bignum& a, const bignum& b) {
+  friend constexpr int compare(const bignum& a, const bignum& b) {
     if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
     for (int i = a.size_ - 1; i >= 0; --i)
       if (a.limb_[i] != b.limb_[i]) return a.limb_[i] < b.limb_[i] ? -1 : 1;
     return 0;
   }
 
-  [[nodiscard]] int bit_length() const {
+  [[nodiscard]] constexpr int bit_length() const {
     return size_ == 0 ? 0 : 32 * (size_ - 1) + static_cast<int>(std::bit_width(limb_[size_ - 1]));
   }
 
-  [[nodiscard]] bool is_zero() const { return size_ == 0; }
+  [[nodiscard]] constexpr bool is_zero() const { return size_ == 0; }
 
   // The low 64 bits; callers use it once the value is known to fit.
-  [[nodiscard]] std::uint64_t low64() const {
+  [[nodiscard]] constexpr std::uint64_t low64() const {
     return (size_ > 1 ? std::uint64_t{limb_[1]} << 32 : 0) | (size_ > 0 ? limb_[0] : 0);
   }
 
  private:
-  static std::uint32_t pow10_u32(int n) {
+  static constexpr std::uint32_t pow10_u32(int n) {
     std::uint32_t p = 1;
     while (n-- > 0) p *= 10;
     return p;
   }
 
-  void trim() {
+  constexpr void push(std::uint32_t limb) {
+    check_index(static_cast<std::size_t>(size_), capacity);
+    limb_[size_++] = limb;
+  }
+
+  constexpr void trim() {
     while (size_ > 0 && limb_[size_ - 1] == 0) --size_;
   }
 

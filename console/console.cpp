@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "read.hpp"
 #include "stdin_source.hpp"
@@ -38,6 +39,11 @@ void write_text(std::string_view text) {
 }
 
 void read_number(float& number) { console::read_number(standard_input.source, standard_input.state, number); }
+
+int exponent_digits_from_environment() {
+  const char* v = std::getenv("PRINTF_EXPONENT_DIGITS");
+  return v != nullptr && (v[0] == '0' || v[0] == '1' || v[0] == '2') ? 2 : 3;
+}
 
 void write_number(float number) {
   write_text(format_number(number, exponent_digits_from_environment()).view());

@@ -9,16 +9,14 @@
 namespace console {
 
 struct number_text {
-  // The longest text is a negative scientific one: -1.23456e-045.
-  std::array<char, 16> chars{};
+  // Room for the longest text, -1.23456e-045 (checked in write.cpp).
+  static constexpr std::size_t capacity = 16;
+  std::array<char, capacity> chars{};
   std::size_t size = 0;
   [[nodiscard]] std::string_view view() const { return {chars.data(), size}; }
 };
 
 // exponent_digits is the least number of exponent digits, 2 or 3.
 number_text format_number(float value, int exponent_digits);
-
-// The exponent width that the environment asks for at this moment.
-int exponent_digits_from_environment();
 
 }  // namespace console

@@ -1,4 +1,5 @@
 #include "console.hpp"
+#include "fp_policy.hpp"
 
 namespace {
 

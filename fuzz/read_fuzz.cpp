@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "binary32.hpp"
+#include "hex_float.hpp"
 #include "read.hpp"
 #include "write.hpp"
 
@@ -22,12 +24,6 @@ namespace {
 [[noreturn]] void fault(std::string_view input, std::size_t at, const std::string& what) {
   std::fprintf(stderr, "at byte %zu of %zu: %s\n", at, input.size(), what.c_str());
   std::abort();
-}
-
-std::string hex(float f) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%a (0x%08x)", static_cast<double>(f), std::bit_cast<std::uint32_t>(f));
-  return buf;
 }
 
 std::string yes_no(bool b) { return b ? "yes" : "no"; }
@@ -187,7 +183,7 @@ void check_run(std::string_view input) {
   bool failed = false;
   bool at_end = false;
   // A pattern the reader never makes (it has no NaN), to see whether a read stored anything.
-  const auto untouched = std::bit_cast<float>(0x7fa0'0001u);
+  const float untouched = console::binary32::encode({false, console::binary32::special_field, 0x20'0001});
   // Every successful read takes a digit, so the run ends by a failed read; two
   // more check that nothing moves after it.
   for (int after_failure = 0; after_failure < 2;) {

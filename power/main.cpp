@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "console.hpp"
+#include "fp_policy.hpp"
 
 int main() {
   float podstawa = 0;  // a read that takes nothing leaves 0 here

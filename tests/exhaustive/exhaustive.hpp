@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,13 +14,6 @@
 #endif
 
 namespace exhaustive {
-
-// A float as a hex float and its bit pattern, for failure messages.
-inline std::string hex(float f) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%a (0x%08x)", static_cast<double>(f), std::bit_cast<std::uint32_t>(f));
-  return buf;
-}
 
 // The processors the scheduler lets this process use: under taskset or a CI
 // quota that is fewer than the machine has, and more threads would only queue.

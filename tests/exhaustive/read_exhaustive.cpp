@@ -13,15 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "binary32.hpp"
 #include "exhaustive.hpp"
+#include "hex_float.hpp"
 #include "read.hpp"
 
 namespace {
 
-constexpr std::uint32_t sign_bit = 0x8000'0000;
-constexpr std::uint32_t inf_bits = 0x7f80'0000;
-constexpr std::uint32_t max_bits = 0x7f7f'ffff;  // the largest finite float
-constexpr int mantissa_bits = 23;                // stored, without the hidden bit
+namespace binary32 = console::binary32;
+using binary32::infinity_bits;
+using binary32::max_finite_bits;
+using binary32::sign_mask;
 
 struct read_result {
   std::uint32_t bits;
@@ -49,11 +51,10 @@ void expect_read(std::string_view text, std::uint32_t want, bool overflow, const
                  exhaustive::failures& faults) {
   const read_result r = read(text);
   if (r.bits != want || r.failed != overflow || !r.at_end || r.consumed != text.size())
-    faults.add(std::string(what) + ": \"" + shown(text) + "\" read " +
-               exhaustive::hex(std::bit_cast<float>(r.bits)) + (r.failed ? " failed" : "") +
-               (r.at_end ? "" : " not at end") + " after " + std::to_string(r.consumed) + " of " +
-               std::to_string(text.size()) + " chars, want " + exhaustive::hex(std::bit_cast<float>(want)) +
-               (overflow ? " failed" : ""));
+    faults.add(std::string(what) + ": \"" + shown(text) + "\" read " + hex(std::bit_cast<float>(r.bits)) +
+               (r.failed ? " failed" : "") + (r.at_end ? "" : " not at end") + " after " +
+               std::to_string(r.consumed) + " of " + std::to_string(text.size()) + " chars, want " +
+               hex(std::bit_cast<float>(want)) + (overflow ? " failed" : ""));
 }
 
 void report(const exhaustive::failures& faults) {
@@ -67,17 +68,17 @@ void report(const exhaustive::failures& faults) {
 // nearer to it than to either neighbour.
 constexpr int nine_digit_precision = 8;  // digits after the point of d.dddddddde
 
-// Every finite magnitude, each with one sign: this pass takes about four and a
-// half minutes on two processors, and both signs would bring the whole label
-// close to its fifteen minutes. The sign only sets the sign bit of the result.
+// Every finite magnitude, each with one sign: this pass is about half of the
+// label's time, and both signs would make the label half as long again. The
+// sign only sets the sign bit of the result.
 TEST(read_every_float, its_nine_digit_form_gives_the_same_bits) {
   exhaustive::failures faults;
   constexpr std::uint64_t chunk = 1 << 16;
-  exhaustive::for_each_chunk(0, inf_bits, chunk, faults, [&](std::uint64_t first, std::uint64_t last) {
+  exhaustive::for_each_chunk(0, infinity_bits, chunk, faults, [&](std::uint64_t first, std::uint64_t last) {
     char buf[32];
     for (std::uint64_t b = first; b < last; ++b) {
       // The sign alternates so that both kinds of text are read in every binade.
-      const auto bits = static_cast<std::uint32_t>(b) | ((b & 1) != 0 ? sign_bit : 0);
+      const auto bits = static_cast<std::uint32_t>(b) | ((b & 1) != 0 ? sign_mask : 0);
       const auto f = std::bit_cast<float>(bits);
       auto* const end =
           std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific, nine_digit_precision).ptr;
@@ -157,18 +158,15 @@ std::string write(bool negative, const std::string& digits, int exponent, int sh
 // The midpoint between a positive finite pattern and the next one up:
 // (2m + 1) * 2^(e-1) for the lower one m * 2^e.
 exact_decimal midpoint_above(std::uint32_t bits) {
-  const std::uint32_t field = bits >> mantissa_bits;
-  const std::uint32_t fraction = bits & ((1u << mantissa_bits) - 1);
-  const std::uint64_t m = field == 0 ? fraction : fraction | (1u << mantissa_bits);
-  const int e = field == 0 ? -149 : static_cast<int>(field) - 150;
-  return exact(2 * m + 1, e - 1);
+  const binary32::fields f = binary32::decode_bits(bits);
+  return exact(2 * std::uint64_t{f.significand()} + 1, f.exponent() - 1);
 }
 
 // The same value as a double (25 significant bits fit), for the C library to
 // print exactly: a check of the generator above, which the test relies on.
 double midpoint_as_double(std::uint32_t bits) {
   const double lo = std::bit_cast<float>(bits);
-  const double hi = bits == max_bits ? 0x1p128 : static_cast<double>(std::bit_cast<float>(bits + 1));
+  const double hi = bits == max_finite_bits ? 0x1p128 : static_cast<double>(std::bit_cast<float>(bits + 1));
   return lo + (hi - lo) / 2;  // exact: both lie on a grid of 2^-150 within 2^129
 }
 
@@ -196,9 +194,9 @@ struct neighbour_checks {
 
   void run(std::uint32_t lo) {
     const bool negative = (rng() & 1) != 0;
-    const std::uint32_t sign = negative ? sign_bit : 0;
-    const std::uint32_t hi = lo + 1;  // inf_bits above the largest float
-    const bool hi_overflows = hi == inf_bits;
+    const std::uint32_t sign = negative ? sign_mask : 0;
+    const std::uint32_t hi = lo + 1;  // infinity_bits above the largest float
+    const bool hi_overflows = hi == infinity_bits;
     const auto shape = static_cast<int>(rng() % 3);
 
     const exact_decimal mid = midpoint_above(lo);
@@ -210,12 +208,12 @@ struct neighbour_checks {
     std::string printed_digits = printed.substr(0, 1) + printed.substr(2, e - 2);
     while (printed_digits.back() == '0') printed_digits.pop_back();
     if (printed_digits != mid.digits || std::stoi(printed.substr(e + 1)) != mid.exponent)
-      faults.add("exact decimal of the midpoint above " + exhaustive::hex(std::bit_cast<float>(lo)) +
-                 ": made " + mid.digits + "e" + std::to_string(mid.exponent) + ", printf " + printed);
+      faults.add("exact decimal of the midpoint above " + hex(std::bit_cast<float>(lo)) + ": made " +
+                 mid.digits + "e" + std::to_string(mid.exponent) + ", printf " + printed);
 
     char shortest[32];
     for (const std::uint32_t b : {lo, hi}) {
-      if (b == inf_bits) continue;
+      if (b == infinity_bits) continue;
       auto* const end =
           std::to_chars(shortest, shortest + sizeof shortest, std::bit_cast<float>(b | sign)).ptr;
       expect_read(std::string_view(shortest, end - shortest), b | sign, false, "shortest form", faults);
@@ -224,9 +222,9 @@ struct neighbour_checks {
     // Ties go to the even pattern; above the largest float that is the first
     // pattern beyond it, which the reader gives as the largest float, failed.
     const std::uint32_t even = (lo & 1) == 0 ? lo : hi;
-    const bool even_overflows = even == inf_bits;
-    expect_read(write(negative, mid.digits, mid.exponent, shape), (even_overflows ? max_bits : even) | sign,
-                even_overflows, "midpoint", faults);
+    const bool even_overflows = even == infinity_bits;
+    expect_read(write(negative, mid.digits, mid.exponent, shape),
+                (even_overflows ? max_finite_bits : even) | sign, even_overflows, "midpoint", faults);
 
     // A 1 far behind the midpoint's last digit, past any digit a reader could
     // keep, still lifts the value off the tie, and zeros after it change
@@ -235,7 +233,7 @@ struct neighbour_checks {
     const auto zeros_after = rng() % 4;
     expect_read(write(negative, mid.digits + std::string(zeros, '0') + '1' + std::string(zeros_after, '0'),
                       mid.exponent, shape),
-                (hi_overflows ? max_bits : hi) | sign, hi_overflows, "midpoint and a far 1", faults);
+                (hi_overflows ? max_finite_bits : hi) | sign, hi_overflows, "midpoint and a far 1", faults);
 
     const exact_decimal below = lowered(mid);
     expect_read(write(negative, below.digits, below.exponent, shape), lo | sign, false, "midpoint lowered",
@@ -269,9 +267,10 @@ TEST(read_neighbours, midpoints_and_the_decimals_beside_them) {
     std::uint32_t first, last;
   };
   std::vector<range> ranges{{0, 1}};
-  for (int width = 1; width <= mantissa_bits; ++width) ranges.push_back({1u << (width - 1), 1u << width});
-  for (std::uint32_t field = 1; field < inf_bits >> mantissa_bits; ++field)
-    ranges.push_back({field << mantissa_bits, (field + 1) << mantissa_bits});
+  for (int width = 1; width <= binary32::fraction_bits; ++width)
+    ranges.push_back({1u << (width - 1), 1u << width});
+  for (std::uint32_t field = 1; field < binary32::special_field; ++field)
+    ranges.push_back({field << binary32::fraction_bits, (field + 1) << binary32::fraction_bits});
 
   exhaustive::failures faults;
   exhaustive::for_each_chunk(0, ranges.size(), 1, faults, [&](std::uint64_t first, std::uint64_t) {

@@ -12,13 +12,15 @@
 #include <cstring>
 #include <string>
 
+#include "binary32.hpp"
 #include "exhaustive.hpp"
+#include "hex_float.hpp"
 #include "write.hpp"
 
 namespace {
 
-constexpr std::uint32_t sign_bit = 0x8000'0000;
-constexpr std::uint32_t inf_bits = 0x7f80'0000;  // the first pattern of the infinities and NaNs
+using console::binary32::infinity_bits;  // the first pattern of the infinities and NaNs
+using console::binary32::sign_mask;
 constexpr int significant = 6;
 // Fixed notation for decimal exponents in [-4, 6).
 constexpr int fixed_min_exponent = -4;
@@ -79,14 +81,14 @@ expected expected_for(const six_digits& d) {
 
 void check(std::uint32_t bits, const expected& want, exhaustive::failures& faults) {
   for (int negative = 0; negative < 2; ++negative) {
-    const auto f = std::bit_cast<float>(bits | (negative == 1 ? sign_bit : 0));
+    const auto f = std::bit_cast<float>(bits | (negative == 1 ? sign_mask : 0));
     for (int two = 0; two < 2; ++two) {
       const int width = two == 1 ? 2 : 3;
       const std::string& w = want.text[negative][two];
       const console::number_text got = console::format_number(f, width);
       if (got.view() != w)
-        faults.add(exhaustive::hex(f) + " width " + std::to_string(width) + ": wrote \"" +
-                   std::string(got.view()) + "\", want \"" + w + '"');
+        faults.add(hex(f) + " width " + std::to_string(width) + ": wrote \"" + std::string(got.view()) +
+                   "\", want \"" + w + '"');
     }
   }
 }
@@ -131,8 +133,8 @@ TEST(write_every_pattern, both_widths_agree_with_printf_digits) {
   exhaustive::failures faults;
   // 2^16 patterns take about a millisecond: small enough to balance the threads.
   constexpr std::uint64_t chunk = 1 << 16;
-  static_assert(inf_bits % chunk == 0, "a chunk must not mix finite values with the others");
-  exhaustive::for_each_chunk(0, inf_bits, chunk, faults, [&](std::uint64_t first, std::uint64_t last) {
+  static_assert(infinity_bits % chunk == 0, "a chunk must not mix finite values with the others");
+  exhaustive::for_each_chunk(0, infinity_bits, chunk, faults, [&](std::uint64_t first, std::uint64_t last) {
     check_finite(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last), faults);
   });
   report(faults);
@@ -148,8 +150,8 @@ TEST(write_every_pattern, infinities_and_every_nan) {
     inf.text[0][two] = "inf";
     inf.text[1][two] = "-inf";
   }
-  for (std::uint64_t bits = inf_bits; bits < sign_bit; ++bits)
-    check(static_cast<std::uint32_t>(bits), bits == inf_bits ? inf : nan, faults);
+  for (std::uint64_t bits = infinity_bits; bits < sign_mask; ++bits)
+    check(static_cast<std::uint32_t>(bits), bits == infinity_bits ? inf : nan, faults);
   report(faults);
 }
 

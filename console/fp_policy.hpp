@@ -1,0 +1,18 @@
+#pragma once
+// The calculators print digits that must not depend on the compiler, its flags
+// or the processor, so their float and double steps must round as IEEE 754
+// says, one operation at a time. Every source whose arithmetic decides printed
+// digits includes this: the programs, and the reader's fast conversion, which
+// takes one double rounding as correct. The flags that make it hold come from
+// the calculators_fp_policy target (cmake/BuildOptions.cmake); the compiler
+// cannot show whether multiply-add is contracted, but it shows these two.
+
+#include <cfloat>
+
+#if defined(__FAST_MATH__)
+#error "the calculators need IEEE arithmetic: build without -ffast-math"
+#endif
+#if FLT_EVAL_METHOD != 0
+#error \
+    "the calculators need float and double arithmetic without excess precision (on x86: -msse2 -mfpmath=sse)"
+#endif
