@@ -19,25 +19,32 @@ struct input {
 };
 constinit input standard_input;
 
-// A reader that has gone away must not end the process by a signal: write
-// errors are ignored, and the exit status stays 0.
-constinit bool broken_pipe_ignored = false;
-void ignore_broken_pipe() {
+// A reader that has gone away, or an output file at its size limit, must not
+// end the process by a signal: write errors are ignored, and the exit status
+// stays 0.
+constinit bool write_signals_ignored = false;
+void ignore_write_signals() {
+  if (write_signals_ignored) return;
 #ifdef SIGPIPE
-  if (broken_pipe_ignored) return;
   std::signal(SIGPIPE, SIG_IGN);
-  broken_pipe_ignored = true;
 #endif
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+  write_signals_ignored = true;
 }
 
 }  // namespace
 
 void write_text(std::string_view text) {
-  ignore_broken_pipe();
+  ignore_write_signals();
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-void read_number(float& number) { console::read_number(standard_input.source, standard_input.state, number); }
+void read_number(float& number) {
+  console::read_number(standard_input.source, standard_input.state, number);
+  standard_input.source.after_read();
+}
 
 void write_number(float number) {
   write_text(format_number(number, exponent_digits_from_environment()).view());
