@@ -423,6 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 enum class channel { pipe, socket };
 std::string name_of(channel c) { return c == channel::pipe ? "pipe" : "socket"; }
+std::ostream& operator<<(std::ostream& os, channel c) { return os << name_of(c); }
 
 bool make_channel(channel c, int fds[2]) {
   return c == channel::pipe ? pipe2(fds, O_CLOEXEC) == 0
@@ -450,7 +451,7 @@ TEST_P(non_blocking_input, waits_for_input_that_comes_later) {
   int fds[2];
   ASSERT_TRUE(make_channel(GetParam(), fds));
   ASSERT_EQ(fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK), 0);
-  const pid_t writer = slow_writer(fds[1], {"2", " 1", "0\n"}, milliseconds(300));
+  const pid_t writer = slow_writer(fds[1], {"2", " 1", "0\n"}, milliseconds(100));
   const ran r = run_on(power_program(), fds[0]);
   close(fds[0]);
   int writer_status = 0;
@@ -482,7 +483,7 @@ TEST_P(interrupted_wait, reads_on_after_the_signal) {
   ASSERT_GE(saved_stdin, 0);
   ASSERT_EQ(dup2(fds[0], 0), 0);
   close(fds[0]);
-  const pid_t writer = slow_writer(fds[1], {"2.5", " 7\n"}, milliseconds(200));
+  const pid_t writer = slow_writer(fds[1], {"2.5", " 7\n"}, milliseconds(100));
 
   struct sigaction handler {};
   handler.sa_handler = count_alarm;
