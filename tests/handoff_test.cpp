@@ -170,7 +170,7 @@ class shared_input {
   }
   [[nodiscard]] int fd() const { return fd_; }
   // What `cat` would print after the runs.
-  drained rest() const { return drain(fd_, steady_clock::now() + run_timeout); }
+  [[nodiscard]] drained rest() const { return drain(fd_, steady_clock::now() + run_timeout); }
 
  private:
   // Less than any pipe holds (at least a page on every system this runs on).
@@ -196,7 +196,10 @@ std::ostream& operator<<(std::ostream& os, const sequence_case& c) { return os <
 std::string areas(const std::string& area, const std::string& volume) {
   return "Pole walca jest rowne: " + area + "\nObjetosc walca jest rowna: " + volume;
 }
-std::string spaces(std::size_t n) { return std::string(n, ' '); }
+std::string spaces(std::size_t n) {
+  std::string s(n, ' ');  // braces would make the two a list of characters
+  return s;
+}
 
 // The first number of the input ends at byte `end` (the byte after it is the
 // one at that offset): around a 64 KiB block boundary.
