@@ -113,22 +113,34 @@ struct ran {
   int status = -1;
   bool timed_out = false;
 };
+// Collects the output of a program started on the write end of `out`.
+ran collect(pid_t pid, int out, steady_clock::time_point deadline) {
+  ran r;
+  const drained d = drain(out, deadline);
+  close(out);
+  r.out = d.text;
+  r.timed_out = d.timed_out;
+  r.status = finish(pid, deadline);
+  return r;
+}
 ran run_on(const std::string& path, int in) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return {};
   const auto deadline = steady_clock::now() + run_timeout;
   const pid_t pid = start(path, in, out[1]);
   close(out[1]);
-  ran r;
-  const drained d = drain(out[0], deadline);
-  close(out[0]);
-  r.out = d.text;
-  r.timed_out = d.timed_out;
-  r.status = finish(pid, deadline);
-  return r;
+  return collect(pid, out[0], deadline);
 }
 
 bool exited_0(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+// The state letter of a process ('S' asleep in a wait, 'Z' ended), or '?' once it is gone.
+char state_of(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
 
 // --- One input, several runs in turn -------------------------------------------
 
@@ -302,13 +314,6 @@ struct blocked_run {
   bool blocked = false;
 };
 
-char state_of(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
-}
-
 blocked_run start_blocked(int in) {
   blocked_run b;
   int out[2];
@@ -433,11 +438,19 @@ bool make_channel(channel c, int fds[2]) {
                             : socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0;
 }
 
-// Sends the pieces to fd, each after a pause, and closes it.
-pid_t slow_writer(int fd, const std::vector<std::string>& pieces, milliseconds pause) {
+// Sends the pieces to fd and closes it. Each piece goes only once `reader` has
+// been seen asleep, waiting for it, and a pause later, so that its wait lasts
+// however slow the machine.
+pid_t slow_writer(int fd, const std::vector<std::string>& pieces, milliseconds pause, pid_t reader) {
   const pid_t pid = fork();
   if (pid == 0) {
+    const auto deadline = steady_clock::now() + run_timeout;
     for (const std::string& piece : pieces) {
+      for (char state = state_of(reader); state != 'S' && state != 'Z' && state != '?';
+           state = state_of(reader)) {
+        if (steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(milliseconds(1));
+      }
       std::this_thread::sleep_for(pause);
       if (!write_all(fd, piece)) _exit(1);
     }
@@ -454,11 +467,15 @@ TEST_P(non_blocking_input, waits_for_input_that_comes_later) {
   int fds[2];
   ASSERT_TRUE(make_channel(GetParam(), fds));
   ASSERT_EQ(fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK), 0);
-  const pid_t writer = slow_writer(fds[1], {"2", " 1", "0\n"}, milliseconds(100));
-  const ran r = run_on(power_program(), fds[0]);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const auto deadline = steady_clock::now() + run_timeout;
+  const pid_t pid = start(power_program(), fds[0], out[1]);
+  close(out[1]);
   close(fds[0]);
-  int writer_status = 0;
-  waitpid(writer, &writer_status, 0);
+  const pid_t writer = slow_writer(fds[1], {"2", " 1", "0\n"}, milliseconds(50), pid);
+  const ran r = collect(pid, out[0], deadline);
+  waitpid(writer, nullptr, 0);
   EXPECT_EQ(r.out, power_prompts + "2^10 = 1024");
   EXPECT_FALSE(r.timed_out);
   EXPECT_TRUE(exited_0(r.status)) << "status " << r.status;
@@ -486,7 +503,6 @@ TEST_P(interrupted_wait, reads_on_after_the_signal) {
   ASSERT_GE(saved_stdin, 0);
   ASSERT_EQ(dup2(fds[0], 0), 0);
   close(fds[0]);
-  const pid_t writer = slow_writer(fds[1], {"2.5", " 7\n"}, milliseconds(100));
 
   struct sigaction handler {};
   handler.sa_handler = count_alarm;
@@ -495,6 +511,7 @@ TEST_P(interrupted_wait, reads_on_after_the_signal) {
   alarms = 0;
   const itimerval every_5ms{{0, 5000}, {0, 5000}};
   setitimer(ITIMER_REAL, &every_5ms, nullptr);
+  const pid_t writer = slow_writer(fds[1], {"2.5", " 7\n"}, milliseconds(50), getpid());
 
   const auto source = std::make_unique<console::stdin_source>();  // 64 KiB: not on the stack
   console::input_state state;
