@@ -24,7 +24,6 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -96,7 +95,7 @@ pid_t start(const std::string& path, int in, int out) {
 
 // Waits for the program's end until the deadline, then kills it.
 int finish(pid_t pid, steady_clock::time_point deadline) {
-  int status = 0;
+  int status = -1;  // not an exit, should there be nothing to wait for
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
