@@ -20,6 +20,7 @@ bare=$build/bench/bare_loop
 span=$build/bench/bare_span
 cin=$build/bench/cin_float
 raw=$build/bench/raw_floor
+read_floor=$build/bench/read_floor
 timer=$build/bench/spawn_timer
 
 # Inputs: one long number, long white space before two numbers, and a typed run.
@@ -47,16 +48,29 @@ t_span=$(field "$work/read.txt" "$span" 1)
 row "100 MiB digits: power time / bare byte loop time" "$(ratio "$t_power" "$t_bare")" "<= 1.5x"
 row "100 MiB digits: power time / block-counting loop time" "$(ratio "$t_power" "$t_span")" "(no target)"
 
+echo "== reading 100 MiB of digits through a pipe, cat file | program (median of 11 runs, taking turns)"
+"$timer" --pipe 11 "$work/digits-100m" "$power" "$read_floor" | tee "$work/pipe.txt"
+t_pipe=$(field "$work/pipe.txt" "$power" 1)
+t_floor=$(field "$work/pipe.txt" "$read_floor" 1)
+row "100 MiB digits, pipe: power time / read() 64 KiB blocks" "$(ratio "$t_pipe" "$t_floor")" "<= 1.5x"
+
 echo "== peak resident memory of power"
 for f in digits-100m digits-1g space-100m space-1g; do
   "$timer" 1 "$work/$f" "$power" >"$work/rss-$f.txt"
   echo "$f: $(field "$work/rss-$f.txt" "$power" 3) KiB"
+done
+for f in digits-100m digits-1g; do
+  "$timer" --pipe 1 "$work/$f" "$power" >"$work/rss-pipe-$f.txt"
+  echo "$f through a pipe: $(field "$work/rss-pipe-$f.txt" "$power" 3) KiB"
 done
 for kind in digits space; do
   small=$(field "$work/rss-$kind-100m.txt" "$power" 3)
   large=$(field "$work/rss-$kind-1g.txt" "$power" 3)
   row "peak memory, 100 MiB / 1 GiB of $kind" "$small / $large KiB" "<= 8192 KiB, equal"
 done
+small=$(field "$work/rss-pipe-digits-100m.txt" "$power" 3)
+large=$(field "$work/rss-pipe-digits-1g.txt" "$power" 3)
+row "peak memory, 100 MiB / 1 GiB of digits, pipe" "$small / $large KiB" "<= 8192 KiB, equal"
 
 echo "== one whole run, answers 2 and 10 from a file: instructions (callgrind)"
 instructions() {

@@ -1,9 +1,11 @@
 // Starts each program RUNS times, in turn, with INPUT on standard input and
 // standard output on /dev/null, and prints for each its median and least wall
 // time from spawn to exit and its peak resident memory. Taking turns spreads
-// any slow spell of the machine over all the programs alike.
+// any slow spell of the machine over all the programs alike. With --pipe the
+// input comes through a pipe from `cat INPUT`, and the time runs until both
+// have exited.
 //
-//   spawn_timer RUNS INPUT PROGRAM...
+//   spawn_timer [--pipe] RUNS INPUT PROGRAM...
 //   -> one line per program: median_ns min_ns max_rss_kib program
 
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -25,34 +28,73 @@ struct sample {
   long rss_kib;
 };
 
-sample run_once(const char* program, const char* input) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  char* argv[] = {const_cast<char*>(program), nullptr};
-  const auto start = std::chrono::steady_clock::now();
+pid_t spawn(const char* program, char* const argv[], const posix_spawn_file_actions_t* actions) {
   pid_t pid = 0;
-  if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) {
+  if (posix_spawnp(&pid, program, actions, nullptr, argv, environ) != 0) {
     std::fprintf(stderr, "spawn_timer: cannot start %s\n", program);
     std::exit(2);
   }
+  return pid;
+}
+
+void expect_exit_0(pid_t pid, const char* program, rusage* usage) {
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (wait4(pid, &status, 0, usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "spawn_timer: %s did not exit with status 0\n", program);
     std::exit(2);
   }
+}
+
+sample run_once(const char* program, const char* input, bool through_pipe) {
+  int fds[2] = {-1, -1};
+  if (through_pipe && pipe(fds) != 0) {
+    std::perror("spawn_timer: pipe");
+    std::exit(2);
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (through_pipe) {
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_t cat_actions;
+  posix_spawn_file_actions_init(&cat_actions);
+  posix_spawn_file_actions_adddup2(&cat_actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&cat_actions, fds[0]);
+  posix_spawn_file_actions_addclose(&cat_actions, fds[1]);
+  char* argv[] = {const_cast<char*>(program), nullptr};
+  char* cat_argv[] = {const_cast<char*>("cat"), const_cast<char*>(input), nullptr};
+
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t cat = through_pipe ? spawn("cat", cat_argv, &cat_actions) : 0;
+  const pid_t pid = spawn(program, argv, &actions);
+  if (through_pipe) {
+    close(fds[0]);
+    close(fds[1]);
+  }
+  rusage usage{};
+  expect_exit_0(pid, program, &usage);
+  if (through_pipe) expect_exit_0(cat, "cat", nullptr);
   const auto end = std::chrono::steady_clock::now();
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawn_file_actions_destroy(&cat_actions);
   return {std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count(), usage.ru_maxrss};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool through_pipe = argc > 1 && std::strcmp(argv[1], "--pipe") == 0;
+  if (through_pipe) {
+    --argc;
+    ++argv;
+  }
   if (argc < 4) {
-    std::fprintf(stderr, "usage: spawn_timer RUNS INPUT PROGRAM...\n");
+    std::fprintf(stderr, "usage: spawn_timer [--pipe] RUNS INPUT PROGRAM...\n");
     return 2;
   }
   const int runs = std::atoi(argv[1]);
@@ -60,7 +102,7 @@ int main(int argc, char** argv) {
   const int programs = argc - 3;
   std::vector<std::vector<sample>> samples(programs);
   for (int r = 0; r < runs; ++r)
-    for (int p = 0; p < programs; ++p) samples[p].push_back(run_once(argv[3 + p], input));
+    for (int p = 0; p < programs; ++p) samples[p].push_back(run_once(argv[3 + p], input, through_pipe));
   for (int p = 0; p < programs; ++p) {
     auto& s = samples[p];
     std::sort(s.begin(), s.end(), [](const sample& a, const sample& b) { return a.ns < b.ns; });

@@ -20,25 +20,32 @@ struct input {
 };
 constinit input standard_input;
 
-// A reader that has gone away must not end the process by a signal: write
-// errors are ignored, and the exit status stays 0.
-[[maybe_unused]] constinit bool broken_pipe_ignored = false;  // only where there is a SIGPIPE
-void ignore_broken_pipe() {
+// A reader that has gone away, or an output file at its size limit, must not
+// end the process by a signal: write errors are ignored, and the exit status
+// stays 0. Where neither signal exists, the flag is never read.
+[[maybe_unused]] constinit bool write_signals_ignored = false;
+void ignore_write_signals() {
+  if (write_signals_ignored) return;
 #ifdef SIGPIPE
-  if (broken_pipe_ignored) return;
   std::signal(SIGPIPE, SIG_IGN);
-  broken_pipe_ignored = true;
 #endif
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+  write_signals_ignored = true;
 }
 
 }  // namespace
 
 void write_text(std::string_view text) {
-  ignore_broken_pipe();
+  ignore_write_signals();
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-void read_number(float& number) { console::read_number(standard_input.source, standard_input.state, number); }
+void read_number(float& number) {
+  console::read_number(standard_input.source, standard_input.state, number);
+  standard_input.source.after_read();
+}
 
 int exponent_digits_from_environment() {
   const char* v = std::getenv("PRINTF_EXPONENT_DIGITS");

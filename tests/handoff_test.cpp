@@ -1,0 +1,576 @@
+// Runs that share one standard input, as in `{ power; power; cat; } < in` or
+// `printf ... | { power; power; cat; }`: each run takes exactly its own numbers
+// and leaves the rest, also when it is stopped between two reads. Then the
+// faults of the streams around the input: an input made non-blocking by
+// another process, waits interrupted by signals, and an output file at its
+// size limit.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "read.hpp"
+#include "run_program.hpp"
+#include "stdin_source.hpp"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+
+const std::string power_prompts = "Podaj podstawe: Podaj wykladnik: ";
+const std::string cylinder_prompts = "Podaj promien podstawy walca: Podaj wysokosc walca: ";
+
+// How long one run may take before it is killed; generous, for emulated processors.
+constexpr seconds run_timeout{20};
+
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Everything fd gives until its end; stops early (timed_out) at the deadline.
+struct drained {
+  std::string text;
+  bool timed_out = false;
+};
+drained drain(int fd, steady_clock::time_point deadline) {
+  drained d;
+  char buffer[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+    pollfd ready{fd, POLLIN, 0};
+    const int r = poll(&ready, 1, static_cast<int>(std::max<long long>(left, 0)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      d.timed_out = true;
+      return d;
+    }
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return d;
+    d.text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// A program started with the given descriptors as standard input and output.
+pid_t start(const std::string& path, int in, int out) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The shell's defaults, whatever this test process has set.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    if (in != 0) dup2(in, 0);
+    if (out != 1) dup2(out, 1);
+    exec_program(path);
+  }
+  return pid;
+}
+
+// Waits for the program's end until the deadline, then kills it.
+int finish(pid_t pid, steady_clock::time_point deadline) {
+  int status = -1;  // not an exit, should there be nothing to wait for
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return status;
+}
+
+struct ran {
+  std::string out;
+  int status = -1;
+  bool timed_out = false;
+};
+// Collects the output of a program started on the write end of `out`.
+ran collect(pid_t pid, int out, steady_clock::time_point deadline) {
+  ran r;
+  const drained d = drain(out, deadline);
+  close(out);
+  r.out = d.text;
+  r.timed_out = d.timed_out;
+  r.status = finish(pid, deadline);
+  return r;
+}
+ran run_on(const std::string& path, int in) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return {};
+  const auto deadline = steady_clock::now() + run_timeout;
+  const pid_t pid = start(path, in, out[1]);
+  close(out[1]);
+  return collect(pid, out[0], deadline);
+}
+
+bool exited_0(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+// The state letter of a process ('S' asleep in a wait, 'Z' ended), or '?' once it is gone.
+char state_of(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+// --- One input, several runs in turn -------------------------------------------
+
+enum class shared_kind { file, pipe };
+std::string name_of(shared_kind k) { return k == shared_kind::file ? "file" : "pipe"; }
+std::ostream& operator<<(std::ostream& os, shared_kind k) { return os << name_of(k); }
+
+// An input that runs read one after the other: a file, or a pipe whose writer
+// has written everything (a child, when the text is more than a pipe holds).
+class shared_input {
+ public:
+  shared_input(shared_kind kind, const std::string& text) {
+    if (kind == shared_kind::file) {
+      const std::string path = testing::TempDir() + "handoff_input_" + std::to_string(getpid());
+      std::ofstream(path, std::ios::binary) << text;
+      fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      unlink(path.c_str());
+      return;
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    fd_ = fds[0];
+    if (text.size() <= fits_at_once) {
+      write_all(fds[1], text);
+    } else if ((writer_ = fork()) == 0) {
+      close(fds[0]);
+      _exit(write_all(fds[1], text) ? 0 : 1);
+    }
+    close(fds[1]);
+  }
+  shared_input(const shared_input&) = delete;
+  shared_input& operator=(const shared_input&) = delete;
+  ~shared_input() {
+    if (fd_ >= 0) close(fd_);
+    if (writer_ > 0) {
+      kill(writer_, SIGKILL);
+      waitpid(writer_, nullptr, 0);
+    }
+  }
+  [[nodiscard]] int fd() const { return fd_; }
+  // What `cat` would print after the runs.
+  [[nodiscard]] drained rest() const { return drain(fd_, steady_clock::now() + run_timeout); }
+
+ private:
+  // Less than any pipe holds (at least a page on every system this runs on).
+  static constexpr std::size_t fits_at_once = 4096;
+  int fd_ = -1;
+  pid_t writer_ = -1;
+};
+
+enum class calculator { power, cylinder };
+
+struct run_step {
+  calculator program;
+  std::string written;  // after the prompts
+};
+struct sequence_case {
+  std::string what;
+  std::string input;
+  std::vector<run_step> runs;
+  std::string rest;
+};
+std::ostream& operator<<(std::ostream& os, const sequence_case& c) { return os << c.what; }
+
+std::string areas(const std::string& area, const std::string& volume) {
+  return "Pole walca jest rowne: " + area + "\nObjetosc walca jest rowna: " + volume;
+}
+std::string spaces(std::size_t n) {
+  std::string s(n, ' ');  // braces would make the two a list of characters
+  return s;
+}
+
+// The first number of the input ends at byte `end` (the byte after it is the
+// one at that offset): around a 64 KiB block boundary.
+sequence_case number_ending_at(std::size_t end) {
+  return {"a number ending at byte " + std::to_string(end),
+          spaces(end - 4) + "2 10\n3 4\n",
+          {{calculator::power, "2^10 = 1024"}, {calculator::power, "3^4 = 81"}},
+          "\n"};
+}
+
+const calculator power = calculator::power;
+const calculator cylinder = calculator::cylinder;
+
+class one_input_many_runs : public testing::TestWithParam<std::tuple<sequence_case, shared_kind>> {};
+
+TEST_P(one_input_many_runs, each_run_takes_its_own_numbers) {
+  const auto& [c, kind] = GetParam();
+  const shared_input in(kind, c.input);
+  ASSERT_GE(in.fd(), 0);
+  for (std::size_t i = 0; i < c.runs.size(); ++i) {
+    const run_step& step = c.runs[i];
+    const ran r = run_on(step.program == power ? power_program() : cylinder_program(), in.fd());
+    const std::string& prompts = step.program == power ? power_prompts : cylinder_prompts;
+    EXPECT_EQ(r.out, prompts + step.written) << "run " << i + 1;
+    EXPECT_FALSE(r.timed_out) << "run " << i + 1;
+    EXPECT_TRUE(exited_0(r.status)) << "run " << i + 1 << ", status " << r.status;
+  }
+  const drained rest = in.rest();
+  EXPECT_FALSE(rest.timed_out);
+  EXPECT_EQ(rest.text, c.rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    all, one_input_many_runs,
+    testing::Combine(
+        testing::Values(
+            sequence_case{"two runs and cat",
+                          "2\n10\n3\n4\nrest",
+                          {{power, "2^10 = 1024"}, {power, "3^4 = 81"}},
+                          "\nrest"},
+            sequence_case{"power, power, cylinder, cat",
+                          "2 10\n3 4\n2 3\nrest\n",
+                          {{power, "2^10 = 1024"}, {power, "3^4 = 81"}, {cylinder, areas("62.8", "37.68")}},
+                          "\nrest\n"},
+            sequence_case{"CR LF line ends",
+                          "2\r\n10\r\n3\r\n4\r\nrest",
+                          {{power, "2^10 = 1024"}, {power, "3^4 = 81"}},
+                          "\r\nrest"},
+            // The byte that ends a number is the next run's, or cat's.
+            sequence_case{"the ending byte left in place",
+                          "2 10x3 4\n",
+                          {{power, "2^10 = 1024"}, {power, "0^0 = 1"}},
+                          "x3 4\n"},
+            sequence_case{"a point that cannot continue", "2 1.5.5\n", {{power, "2^1.5 = 2.82843"}}, ".5\n"},
+            // A failed read keeps what it took and takes nothing more; the
+            // run's later reads take nothing at all.
+            sequence_case{"an incomplete exponent, then a letter",
+                          "2 1e x 3 4",
+                          {{power, "2^0 = 1"}, {power, "0^0 = 1"}},
+                          "x 3 4"},
+            sequence_case{"a lone sign", "- 5 6", {{power, "0^0 = 1"}, {power, "5^6 = 15625"}}, ""},
+            sequence_case{"an overflow", "1e39 2\n", {{power, "3.40282e+038^0 = 1"}}, " 2\n"},
+            // The end of the input right behind a number ends the input for
+            // that run; the next run finds nothing.
+            sequence_case{"a number ended by the end of the input",
+                          "2 10\n3 4",
+                          {{power, "2^10 = 1024"}, {power, "3^4 = 81"}, {power, "0^0 = 1"}},
+                          ""},
+            sequence_case{"white space only at the end",
+                          "2 10 \n\n",
+                          {{power, "2^10 = 1024"}, {cylinder, areas("0", "0")}},
+                          ""},
+            // Beyond the first 64 KiB block of the input.
+            number_ending_at(65535), number_ending_at(65536), number_ending_at(65537),
+            sequence_case{"long white space and a long number",
+                          spaces(70'000) + "2 10 3." + std::string(100'000, '0') + " 4x rest",
+                          {{power, "2^10 = 1024"}, {power, "3^4 = 81"}},
+                          "x rest"},
+            sequence_case{"a number past the first MiB",
+                          "2 10 " + spaces(1'500'000) + "3 4\nrest",
+                          {{power, "2^10 = 1024"}, {power, "3^4 = 81"}},
+                          "\nrest"}),
+        testing::Values(shared_kind::file, shared_kind::pipe)),
+    [](const auto& info) {
+      std::string name = std::get<0>(info.param).what + "_" + name_of(std::get<1>(info.param));
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
+
+// --- A run stopped between its reads --------------------------------------------
+
+// Standard output is a pipe that only the first prompt still fits in, so the
+// program blocks writing the second prompt: after its first read, before its
+// second. It is killed there.
+struct blocked_run {
+  pid_t pid = -1;
+  int out = -1;  // the read end of its standard output
+  std::size_t filler = 0;
+  bool blocked = false;
+};
+
+blocked_run start_blocked(int in) {
+  blocked_run b;
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return b;
+  const int size = fcntl(out[0], F_SETPIPE_SZ, 1);  // one page
+  const std::string first_prompt = "Podaj podstawe: ";
+  if (size <= static_cast<int>(first_prompt.size())) return b;
+  b.filler = static_cast<std::size_t>(size) - first_prompt.size();
+  write_all(out[1], std::string(b.filler, '.'));
+  b.pid = start(power_program(), in, out[1]);
+  close(out[1]);
+  b.out = out[0];
+  const auto deadline = steady_clock::now() + run_timeout;
+  int held = 0;
+  while ((ioctl(b.out, FIONREAD, &held) != 0 || held < size) && steady_clock::now() < deadline)
+    std::this_thread::sleep_for(milliseconds(2));
+  // Asleep after the first prompt went out: only the second prompt's write can
+  // put it to sleep, as a file or a pipe that holds data never does.
+  int asleep = 0;
+  while (asleep < 3 && steady_clock::now() < deadline) {
+    asleep = state_of(b.pid) == 'S' ? asleep + 1 : 0;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  b.blocked = held == size && asleep == 3;
+  return b;
+}
+
+struct stop_case {
+  shared_kind kind;
+  std::size_t spaces_before;  // white space before the first number
+};
+std::ostream& operator<<(std::ostream& os, const stop_case& c) {
+  return os << c.kind << ", " << c.spaces_before << " spaces first";
+}
+
+class stopped_between_reads : public testing::TestWithParam<stop_case> {};
+TEST_P(stopped_between_reads, leaves_the_input_behind_the_first_number) {
+  const stop_case& c = GetParam();
+  const shared_input in(c.kind, spaces(c.spaces_before) + "2\n10\nrest");
+  ASSERT_GE(in.fd(), 0);
+  const blocked_run b = start_blocked(in.fd());
+  ASSERT_GT(b.pid, 0);
+  EXPECT_TRUE(b.blocked);
+  kill(b.pid, SIGKILL);
+  int status = 0;
+  waitpid(b.pid, &status, 0);
+  close(b.out);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  EXPECT_EQ(in.rest().text, "\n10\nrest");
+}
+// The pipe's writer must be done before the run starts, or the run could
+// sleep waiting for it; so its text fits in the pipe at once.
+INSTANTIATE_TEST_SUITE_P(all, stopped_between_reads,
+                         testing::Values(stop_case{shared_kind::file, 0},
+                                         stop_case{shared_kind::file, 70'000},
+                                         stop_case{shared_kind::pipe, 0},
+                                         stop_case{shared_kind::pipe, 1000}));
+
+// A file that grows while the program is between its reads: the second read
+// finds what was added.
+TEST(growing_file, second_read_sees_what_was_added) {
+  const std::string path = testing::TempDir() + "handoff_growing_" + std::to_string(getpid());
+  std::ofstream(path, std::ios::binary) << "2\n";
+  const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(in, 0);
+  const blocked_run b = start_blocked(in);
+  ASSERT_GT(b.pid, 0);
+  EXPECT_TRUE(b.blocked);
+  std::ofstream(path, std::ios::binary | std::ios::app) << "10\n";
+  const auto deadline = steady_clock::now() + run_timeout;
+  const drained out = drain(b.out, deadline);
+  close(b.out);
+  const int status = finish(b.pid, deadline);
+  close(in);
+  unlink(path.c_str());
+  EXPECT_EQ(out.text, std::string(b.filler, '.') + power_prompts + "2^10 = 1024");
+  EXPECT_TRUE(exited_0(status)) << "status " << status;
+}
+
+// --- Answers typed one at a time into a pipe --------------------------------------
+
+// Each answer is written only once its prompt has appeared, so a run that
+// waited for more than the number it reads would never show the next prompt.
+struct answer_case {
+  std::string first;
+  std::string written;      // after the prompts, with 10 as the second answer
+  bool second_read = true;  // a failed first read leaves the second nothing to wait for
+};
+std::ostream& operator<<(std::ostream& os, const answer_case& c) { return os << '"' << c.first << '"'; }
+
+class answered_through_a_pipe : public testing::TestWithParam<answer_case> {};
+TEST_P(answered_through_a_pipe, shows_each_prompt_at_once) {
+  const answer_case& c = GetParam();
+  constexpr int prompt_timeout_ms = 20'000;
+  std::vector<std::pair<std::string, std::string>> answers{{"Podaj podstawe: ", c.first}};
+  if (c.second_read) answers.emplace_back("Podaj wykladnik: ", "10\n");
+  const dialogue_result r = run_dialogue(power_program(), answers, prompt_timeout_ms);
+  EXPECT_TRUE(r.prompts_seen) << r.out;
+  EXPECT_EQ(r.out, power_prompts + c.written);
+  EXPECT_EQ(r.exit_code, 0);
+}
+// The first answer ends the number in each way the reader can stop: after a
+// digit, a point, an exponent, a sign; or fails it.
+INSTANTIATE_TEST_SUITE_P(
+    all, answered_through_a_pipe,
+    testing::Values(answer_case{"2\n", "2^10 = 1024"}, answer_case{"2.\n", "2^10 = 1024"},
+                    answer_case{".5\n", "0.5^10 = 0.000976562"}, answer_case{"2e0\n", "2^10 = 1024"},
+                    answer_case{"+2E+0\n", "2^10 = 1024"}, answer_case{"-2\n", "-2^10 = 1024"},
+                    answer_case{"  2  \n", "2^10 = 1024"}, answer_case{"2\r\n", "2^10 = 1024"},
+                    answer_case{"x\n", "0^0 = 1", false}, answer_case{"1e\n", "0^0 = 1", false},
+                    answer_case{"-\n", "0^0 = 1", false},
+                    answer_case{"1e39\n", "3.40282e+038^0 = 1", false}));
+
+// --- An input that another process made non-blocking ---------------------------
+
+enum class channel { pipe, socket };
+std::string name_of(channel c) { return c == channel::pipe ? "pipe" : "socket"; }
+std::ostream& operator<<(std::ostream& os, channel c) { return os << name_of(c); }
+
+bool make_channel(channel c, int fds[2]) {
+  return c == channel::pipe ? pipe2(fds, O_CLOEXEC) == 0
+                            : socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0;
+}
+
+// Sends the pieces to fd and closes it. Each piece goes only once `reader` has
+// been seen asleep, waiting for it, and a pause later, so that its wait lasts
+// however slow the machine.
+pid_t slow_writer(int fd, const std::vector<std::string>& pieces, milliseconds pause, pid_t reader) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const auto deadline = steady_clock::now() + run_timeout;
+    for (const std::string& piece : pieces) {
+      for (char state = state_of(reader); state != 'S' && state != 'Z' && state != '?';
+           state = state_of(reader)) {
+        if (steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(milliseconds(1));
+      }
+      std::this_thread::sleep_for(pause);
+      if (!write_all(fd, piece)) _exit(1);
+    }
+    _exit(0);
+  }
+  close(fd);
+  return pid;
+}
+
+class non_blocking_input : public testing::TestWithParam<channel> {};
+// Nothing is there yet when the program first reads, and the number comes in
+// two pieces: "no data yet" is waited for, not taken for the end.
+TEST_P(non_blocking_input, waits_for_input_that_comes_later) {
+  int fds[2];
+  ASSERT_TRUE(make_channel(GetParam(), fds));
+  ASSERT_EQ(fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK), 0);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const auto deadline = steady_clock::now() + run_timeout;
+  const pid_t pid = start(power_program(), fds[0], out[1]);
+  close(out[1]);
+  close(fds[0]);
+  const pid_t writer = slow_writer(fds[1], {"2", " 1", "0\n"}, milliseconds(50), pid);
+  const ran r = collect(pid, out[0], deadline);
+  waitpid(writer, nullptr, 0);
+  EXPECT_EQ(r.out, power_prompts + "2^10 = 1024");
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_TRUE(exited_0(r.status)) << "status " << r.status;
+}
+INSTANTIATE_TEST_SUITE_P(all, non_blocking_input, testing::Values(channel::pipe, channel::socket),
+                         [](const auto& info) { return name_of(info.param); });
+
+// --- Waits interrupted by a signal, in this process -------------------------------
+
+volatile std::sig_atomic_t alarms = 0;
+extern "C" void count_alarm(int /*signal*/) { alarms = alarms + 1; }
+
+// The layer itself, with standard input replaced: a handler installed without
+// SA_RESTART makes every wait it interrupts fail with EINTR, which the layer
+// must retry. (The programs install no handler; a library around them may.)
+class interrupted_wait : public testing::TestWithParam<std::tuple<channel, bool>> {};
+TEST_P(interrupted_wait, reads_on_after_the_signal) {
+  const auto& [c, non_blocking] = GetParam();
+  int fds[2];
+  ASSERT_TRUE(make_channel(c, fds));
+  if (non_blocking) {
+    ASSERT_EQ(fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK), 0);
+  }
+  const int saved_stdin = dup(0);
+  ASSERT_GE(saved_stdin, 0);
+  ASSERT_EQ(dup2(fds[0], 0), 0);
+  close(fds[0]);
+
+  struct sigaction handler {};
+  handler.sa_handler = count_alarm;
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGALRM, &handler, &previous), 0);
+  alarms = 0;
+  const itimerval every_5ms{{0, 5000}, {0, 5000}};
+  setitimer(ITIMER_REAL, &every_5ms, nullptr);
+  const pid_t writer = slow_writer(fds[1], {"2.5", " 7\n"}, milliseconds(50), getpid());
+
+  const auto source = std::make_unique<console::stdin_source>();  // 64 KiB: not on the stack
+  console::input_state state;
+  float first = 0;
+  float second = 0;
+  console::read_number(*source, state, first);
+  source->after_read();
+  console::read_number(*source, state, second);
+  source->after_read();
+
+  const itimerval stop{};
+  setitimer(ITIMER_REAL, &stop, nullptr);
+  sigaction(SIGALRM, &previous, nullptr);
+  dup2(saved_stdin, 0);
+  close(saved_stdin);
+  waitpid(writer, nullptr, 0);
+
+  EXPECT_EQ(first, 2.5F);
+  EXPECT_EQ(second, 7.0F);
+  EXPECT_FALSE(state.failed);
+  EXPECT_GT(alarms, 0);
+}
+INSTANTIATE_TEST_SUITE_P(all, interrupted_wait,
+                         testing::Combine(testing::Values(channel::pipe, channel::socket), testing::Bool()),
+                         [](const auto& info) {
+                           return name_of(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "_non_blocking" : "_blocking");
+                         });
+
+// --- Output beyond the file-size limit --------------------------------------------
+
+// Writes past `ulimit -f` fail like any other write error: the output is cut
+// at the limit, and the program still exits with 0 instead of dying by SIGXFSZ.
+TEST(file_size_limit, cuts_the_output_and_exits_0) {
+  constexpr rlim_t limit = 20;
+  for (const calculator program : {power, cylinder}) {
+    const std::string path = testing::TempDir() + "handoff_limited_" + std::to_string(getpid());
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    const shared_input in(shared_kind::pipe, "2 3\n");
+    const auto deadline = steady_clock::now() + run_timeout;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const rlimit small{limit, RLIM_INFINITY};
+      setrlimit(RLIMIT_FSIZE, &small);
+      signal(SIGXFSZ, SIG_DFL);
+      dup2(in.fd(), 0);
+      dup2(out, 1);
+      exec_program(program == power ? power_program() : cylinder_program());
+    }
+    close(out);
+    const int status = finish(pid, deadline);
+    std::ifstream written(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    unlink(path.c_str());
+    const std::string whole =
+        program == power ? power_prompts + "2^3 = 8" : cylinder_prompts + areas("62.8", "37.68");
+    EXPECT_TRUE(exited_0(status)) << "status " << status << (WIFSIGNALED(status) ? ", by a signal" : "");
+    EXPECT_EQ(text, whole.substr(0, limit));
+  }
+}
+
+}  // namespace
