@@ -181,6 +181,12 @@ dialogue_result run_dialogue(const std::string& path,
   dialogue_result result;
   result.prompts_seen = true;
   char buffer[4096];
+  std::string raw;
+  // Prompts are matched against the output as the tests expect it. A CR at
+  // the end may still be waiting for its LF, so it is not matched yet.
+  const auto shown = [&raw] {
+    return raw.empty() || raw.back() != '\r' ? as_lines(raw) : as_lines(raw.substr(0, raw.size() - 1));
+  };
   // What the program may write beyond a prompt before it waits (when its
   // input has failed, say) is matched against the next prompts in turn.
   std::size_t matched = 0;
@@ -191,7 +197,8 @@ dialogue_result run_dialogue(const std::string& path,
       if (poll(&fd, 1, timeout_ms) <= 0) break;
       const ssize_t n = read(out[0], buffer, sizeof buffer);
       if (n <= 0) break;
-      result.out.append(buffer, static_cast<std::size_t>(n));
+      raw.append(buffer, static_cast<std::size_t>(n));
+      result.out = shown();
     }
     if (result.out.compare(0, expected.size(), expected) != 0) {
       result.prompts_seen = false;
@@ -201,12 +208,21 @@ dialogue_result run_dialogue(const std::string& path,
     if (write(in[1], answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) break;
   }
   close(in[1]);
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-    result.out.append(buffer, static_cast<std::size_t>(n));
+  // A program that never ends is stopped, so that its test fails in seconds.
+  for (;;) {
+    pollfd fd{out[0], POLLIN, 0};
+    if (poll(&fd, 1, timeout_ms) <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    raw.append(buffer, static_cast<std::size_t>(n));
+  }
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  result.out = as_lines(result.out);
+  result.out = as_lines(raw);
   return result;
 }
