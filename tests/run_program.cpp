@@ -30,11 +30,12 @@ int ms_left(deadline until) {
 }
 
 // poll(2) until the deadline, retried when a signal interrupts it; 0 once the
-// deadline has passed.
-int poll_until(pollfd* fds, nfds_t count, deadline until) {
+// deadline has passed, even where a stream is ready, so that a stream that
+// never goes quiet does not outlast it. at_once: only what is ready now.
+int poll_until(pollfd* fds, nfds_t count, deadline until, bool at_once = false) {
   for (;;) {
-    const int left = ms_left(until);
-    const int ready = left > 0 ? poll(fds, count, left) : 0;
+    const int left = at_once ? 0 : ms_left(until);
+    const int ready = left > 0 || at_once ? poll(fds, count, left) : 0;
     if (ready >= 0 || errno != EINTR) return ready;
   }
 }
@@ -235,9 +236,23 @@ void started_program::give_up() {
   close_fd(err_);
 }
 
+bool started_program::has_ended() const {
+  siginfo_t info{};
+  // WNOWAIT leaves it to be waited for, so that finish() still learns its status.
+  return pid_ > 0 && waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid_;
+}
+
 // Writes `input` and collects both outputs until the input is written and
 // enough() holds; false if that cannot be, or not within the wait.
+//
+// The program's end is an end too, not only the end of its pipes: a process
+// it started may hold them open long after. Under Wine the services that the
+// first Windows program of a session starts keep that program's standard
+// error for as long as the session lasts.
 bool started_program::pump(std::string_view input, const std::function<bool()>& enough) {
+  // How often a quiet program is looked at, to see whether it has ended.
+  constexpr int look_every_ms = 10;
   const deadline until = deadline_after(wait_ms_);
   char buffer[65536];
   const auto collect = [&buffer](int& fd, short revents, std::string& into) {
@@ -249,13 +264,29 @@ bool started_program::pump(std::string_view input, const std::function<bool()>& 
       close_fd(fd);
     }
   };
+  bool ended = false;
   while (!input.empty() || !enough()) {
     if (!input.empty() && in_ < 0) return false;
     if (input.empty() && out_ < 0 && err_ < 0) return false;
     pollfd fds[3] = {{input.empty() ? -1 : in_, POLLOUT, 0}, {out_, POLLIN, 0}, {err_, POLLIN, 0}};
-    if (poll_until(fds, 3, until) <= 0) {
+    // Once it has ended, all it wrote is in the pipes already: no more waiting.
+    const int ready = poll_until(fds, 3, std::min(until, deadline_after(look_every_ms)), ended);
+    if (ready < 0) {
       give_up();
       return false;
+    }
+    if (ready == 0) {
+      if (ended) {
+        close_fd(in_);
+        close_fd(out_);
+        close_fd(err_);
+      } else if (steady_clock::now() >= until) {
+        give_up();
+        return false;
+      } else {
+        ended = has_ended();
+      }
+      continue;
     }
     if (fds[0].fd >= 0 && fds[0].revents != 0) {
       const ssize_t n = write(in_, input.data(), input.size());

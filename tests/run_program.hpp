@@ -116,6 +116,7 @@ class started_program {
   run_result finish();
 
  private:
+  [[nodiscard]] bool has_ended() const;
   bool pump(std::string_view input, const std::function<bool()>& enough);
   void give_up();
 
