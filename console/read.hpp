@@ -6,7 +6,6 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 namespace console {
@@ -28,6 +27,10 @@ struct decimal {
   // decides the result, and no input shorter than 10^18 characters can make
   // the saturated sum of two such counters differ in sign from the true one.
   static constexpr std::int64_t exponent_limit = 1'000'000'000'000'000'000;
+  // The fast conversion takes the first digits as one 64-bit integer w, and
+  // w + 1 when digits were dropped: 10^19 - 1 and 10^19 both fit.
+  static constexpr int significand_digits = 19;
+  static constexpr std::uint64_t significand_end = 10'000'000'000'000'000'000u;  // 10^19 (no wider type)
 
   std::array<std::uint8_t, max_digits> digits{};
   int count = 0;
@@ -68,6 +71,13 @@ namespace detail {
 // sure; the exact way decides every decimal.
 bool to_float_fast(const decimal& d, float& value);
 conversion to_float_exact(const decimal& d);
+
+// The fast way itself, which to_float_fast and the reader share: the binary32
+// magnitude nearest to w * 10^q for w >= 1, or, when `dropped`, to some value
+// strictly between w * 10^q and (w + 1) * 10^q (the digits after the first
+// significand_digits were not all zero). True and the value stored only where
+// the result is sure and finite; false sends the decimal to the exact way.
+bool to_float_fast(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude);
 }  // namespace detail
 
 namespace detail {
@@ -94,11 +104,12 @@ struct run {
   int next;  // the byte after the run, as peek() gives it
 };
 
-// Eight bytes at once, in either byte order: every byte test below treats the
-// eight alike.
-inline std::uint64_t load_eight(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
+// Eight bytes at once, the first in the lowest byte of the word on every
+// machine (on a little-endian one the compiler makes this a single load): the
+// byte tests below treat the eight alike, and eight_digit_value needs the order.
+constexpr std::uint64_t load_eight(const char* p) {
+  std::uint64_t w = 0;
+  for (int i = 0; i < 8; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
   return w;
 }
 constexpr std::uint64_t eight(char c) { return 0x0101'0101'0101'0101u * static_cast<unsigned char>(c); }
@@ -107,6 +118,25 @@ constexpr bool eight_digits(std::uint64_t w) {
   constexpr std::uint64_t high = 0xf0f0'f0f0'f0f0'f0f0u;
   return ((w & high) | (((w + eight(6)) & high) >> 4)) == eight(0x33);
 }
+
+// The number that eight digit bytes spell, the first one most significant,
+// in three multiplications instead of eight. No step carries between bytes
+// or halves: a byte pair becomes 10 * a + b <= 99 in the first byte, and the
+// four pairs p0..p3 at bytes 0, 2, 4, 6 meet in the high half as
+// p0 * 10^6 + p1 * 10^4 + p2 * 100 + p3 < 10^8 < 2^32, above a low half of at
+// most p0 * 100 + p1 <= 9999.
+constexpr std::uint32_t eight_digit_value(std::uint64_t w) {
+  w -= eight('0');
+  w = w * 10 + (w >> 8);
+  constexpr std::uint64_t pairs = 0x0000'00ff'0000'00ff;  // bytes 0 and 4
+  constexpr std::uint64_t first_third = 100 + (std::uint64_t{1'000'000} << 32);
+  constexpr std::uint64_t second_fourth = 1 + (std::uint64_t{10'000} << 32);
+  return static_cast<std::uint32_t>(((w & pairs) * first_third + ((w >> 16) & pairs) * second_fourth) >> 32);
+}
+static_assert(eight_digit_value(load_eight("12345678")) == 12'345'678);
+static_assert(eight_digit_value(load_eight("99999999")) == 99'999'999);
+static_assert(eight_digit_value(load_eight("00000000")) == 0);
+static_assert(eight_digit_value(load_eight("90000009")) == 90'000'009);
 
 // Takes bytes for as long as keep(byte) holds. keep sees each byte once, in
 // order, and the byte that stops the run is left as the next one. From a
@@ -140,6 +170,60 @@ run take_run(Source& in, int c, Keep keep, KeepEight keep_eight) {
   return r;
 }
 
+// The significant digits of a number as the reader gathers them: all kept
+// ones in the decimal for the exact way, and for the fast way the first
+// significand_digits of them as one integer, with whether any later kept one
+// is not zero.
+struct significand {
+  std::uint64_t leading = 0;
+  bool later_nonzero = false;
+};
+
+// Keeps digits from c on, until a byte that is no digit or until the decimal
+// holds max_digits, and returns how many it took and the byte after them.
+// From a buffered source it takes eight held digits at once where they fall
+// wholly before or wholly after the first significand_digits.
+template <class Source>
+run keep_digits(Source& in, int c, decimal& d, significand& s) {
+  constexpr int word = sizeof(std::uint64_t);
+  run r{0, c};
+  for (;;) {
+    if constexpr (buffered_source<Source>) {
+      const std::string_view held = in.buffered();  // starts with r.next
+      std::size_t i = 0;
+      while (held.size() - i >= word && d.count <= decimal::max_digits - word) {
+        const std::uint64_t w = load_eight(held.data() + i);
+        if (!eight_digits(w)) break;
+        if (d.count + word <= decimal::significand_digits)
+          s.leading = s.leading * 100'000'000 + eight_digit_value(w);
+        else if (d.count >= decimal::significand_digits)
+          s.later_nonzero |= w != eight('0');
+        else
+          break;
+        const std::uint64_t values = w - eight('0');
+        for (int k = 0; k < word; ++k) d.digits[d.count + k] = static_cast<std::uint8_t>(values >> (8 * k));
+        d.count += word;
+        i += word;
+      }
+      if (i != 0) {
+        in.skip(i);
+        r.length += static_cast<std::int64_t>(i);
+        r.next = i < held.size() ? static_cast<unsigned char>(held[i]) : in.peek();
+      }
+    }
+    if (!is_digit(r.next) || d.count == decimal::max_digits) return r;
+    const int digit = r.next - '0';
+    if (d.count < decimal::significand_digits)
+      s.leading = s.leading * 10 + static_cast<unsigned>(digit);
+    else
+      s.later_nonzero |= digit != 0;
+    d.digits[d.count++] = static_cast<std::uint8_t>(digit);
+    ++r.length;
+    in.bump();
+    r.next = in.peek();
+  }
+}
+
 }  // namespace detail
 
 // Source: int peek() gives the next byte (0..255) or a negative value at the
@@ -167,6 +251,7 @@ void read_number(Source& in, input_state& state, float& number) {
   };
 
   decimal d;
+  detail::significand sig;
   if (c == '+' || c == '-') {
     d.negative = c == '-';
     c = advance();
@@ -202,8 +287,9 @@ void read_number(Source& in, input_state& state, float& number) {
         d.sticky |= nonzero;
         if (!after_point) d.shift(dropped.length);
       } else {
-        d.add_digit(c - '0', after_point);
-        c = advance();
+        const detail::run kept = detail::keep_digits(in, c, d, sig);
+        c = kept.next;
+        if (after_point) d.shift(-kept.length);
       }
     } else if (c == '.' && !after_point) {
       after_point = true;
@@ -232,7 +318,14 @@ void read_number(Source& in, input_state& state, float& number) {
     state.failed = true;
     return;
   }
-  const conversion r = to_float(d);
+  // The same decisions as to_float(d), without gathering the leading digits again.
+  const int later = d.count > decimal::significand_digits ? d.count - decimal::significand_digits : 0;
+  if (float magnitude = 0;
+      detail::to_float_fast(sig.leading, d.exponent + later, sig.later_nonzero || d.sticky, magnitude)) {
+    number = d.negative ? -magnitude : magnitude;
+    return;
+  }
+  const conversion r = detail::to_float_exact(d);
   number = r.value;
   if (r.overflow) state.failed = true;
 }
