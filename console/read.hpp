@@ -2,10 +2,13 @@
 // Reading a number: a scanner that takes one character at a time from any
 // source and keeps a fixed amount of state whatever the length of the input.
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace console {
@@ -32,7 +35,9 @@ struct decimal {
   static constexpr int significand_digits = 19;
   static constexpr std::uint64_t significand_end = 10'000'000'000'000'000'000u;  // 10^19 (no wider type)
 
-  std::array<std::uint8_t, max_digits> digits{};
+  // Only the first `count` are ever read, so none is set before it is kept:
+  // clearing all of them would cost a short number more than its reading.
+  std::array<std::uint8_t, max_digits> digits;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   int count = 0;
   bool sticky = false;
   bool negative = false;
@@ -81,10 +86,9 @@ bool to_float_fast(std::uint64_t w, std::int64_t q, bool dropped, float& magnitu
 }  // namespace detail
 
 namespace detail {
-constexpr bool is_space(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+// ' ', and '\t' '\n' '\v' '\f' '\r', which are consecutive.
+constexpr bool is_space(int c) { return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t'; }
+constexpr bool is_digit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
 }  // namespace detail
 
 namespace detail {
@@ -105,11 +109,15 @@ struct run {
 };
 
 // Eight bytes at once, the first in the lowest byte of the word on every
-// machine (on a little-endian one the compiler makes this a single load): the
-// byte tests below treat the eight alike, and eight_digit_value needs the order.
+// machine: the byte tests below treat the eight alike, and the digit values
+// need the order.
 constexpr std::uint64_t load_eight(const char* p) {
   std::uint64_t w = 0;
-  for (int i = 0; i < 8; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  if (std::is_constant_evaluated() || std::endian::native != std::endian::little) {
+    for (int i = 0; i < 8; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  } else {
+    std::memcpy(&w, p, sizeof w);
+  }
   return w;
 }
 constexpr std::uint64_t eight(char c) { return 0x0101'0101'0101'0101u * static_cast<unsigned char>(c); }
@@ -118,6 +126,21 @@ constexpr bool eight_digits(std::uint64_t w) {
   constexpr std::uint64_t high = 0xf0f0'f0f0'f0f0'f0f0u;
   return ((w & high) | (((w + eight(6)) & high) >> 4)) == eight(0x33);
 }
+
+// How many of the eight bytes, from the first on, are digits. With each
+// byte's high bit cleared, adding 0x46 sets it from 0x3a up and adding 0x50
+// from 0x30 up, and no sum carries into the next byte.
+constexpr int leading_digits(std::uint64_t w) {
+  constexpr std::uint64_t high = eight(static_cast<char>(0x80));
+  const std::uint64_t low7 = w & ~high;
+  const std::uint64_t digit = ~w & (low7 + eight(0x50)) & ~(low7 + eight(0x46)) & high;
+  return std::countr_zero(~digit & high) / 8;
+}
+static_assert(leading_digits(load_eight("12345678")) == 8);
+static_assert(leading_digits(load_eight("70.5\n739")) == 2);
+static_assert(leading_digits(load_eight("/0123456")) == 0);
+static_assert(leading_digits(load_eight("09:12345")) == 2);
+static_assert(leading_digits(load_eight("9\xb0" "123456")) == 1);
 
 // The number that eight digit bytes spell, the first one most significant,
 // in three multiplications instead of eight. No step carries between bytes
@@ -137,6 +160,17 @@ static_assert(eight_digit_value(load_eight("12345678")) == 12'345'678);
 static_assert(eight_digit_value(load_eight("99999999")) == 99'999'999);
 static_assert(eight_digit_value(load_eight("00000000")) == 0);
 static_assert(eight_digit_value(load_eight("90000009")) == 90'000'009);
+
+// The first n of eight bytes moved to the last places behind '0's, so that
+// eight_digit_value gives the number that those n digits spell.
+constexpr std::uint64_t last_of_eight(std::uint64_t w, int n) {
+  return n == 8 ? w : n == 0 ? eight('0') : (w << (8 * (8 - n))) | (eight('0') >> (8 * n));
+}
+static_assert(eight_digit_value(last_of_eight(load_eight("739\n70.5"), 3)) == 739);
+static_assert(eight_digit_value(last_of_eight(load_eight("5\n123456"), 1)) == 5);
+static_assert(eight_digit_value(last_of_eight(load_eight("\n1234567"), 0)) == 0);
+
+constexpr std::uint64_t pow10_upto_eight[] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
 
 // Takes bytes for as long as keep(byte) holds. keep sees each byte once, in
 // order, and the byte that stops the run is left as the next one. From a
@@ -181,37 +215,40 @@ struct significand {
 
 // Keeps digits from c on, until a byte that is no digit or until the decimal
 // holds max_digits, and returns how many it took and the byte after them.
-// From a buffered source it takes eight held digits at once where they fall
-// wholly before or wholly after the first significand_digits.
+// From a buffered source it takes the digits among eight held bytes at once,
+// stopping at the end of the first significand_digits.
 template <class Source>
 run keep_digits(Source& in, int c, decimal& d, significand& s) {
   constexpr int word = sizeof(std::uint64_t);
   run r{0, c};
-  for (;;) {
+  while (is_digit(r.next) && d.count < decimal::max_digits) {
     if constexpr (buffered_source<Source>) {
       const std::string_view held = in.buffered();  // starts with r.next
-      std::size_t i = 0;
-      while (held.size() - i >= word && d.count <= decimal::max_digits - word) {
-        const std::uint64_t w = load_eight(held.data() + i);
-        if (!eight_digits(w)) break;
-        if (d.count + word <= decimal::significand_digits)
-          s.leading = s.leading * 100'000'000 + eight_digit_value(w);
-        else if (d.count >= decimal::significand_digits)
-          s.later_nonzero |= w != eight('0');
+      if (held.size() >= word) {
+        const std::uint64_t w = load_eight(held.data());
+        int n = std::min(leading_digits(w), decimal::max_digits - d.count);
+        if (d.count < decimal::significand_digits) n = std::min(n, decimal::significand_digits - d.count);
+        const std::uint64_t last = last_of_eight(w, n);
+        if (d.count < decimal::significand_digits)
+          s.leading = s.leading * pow10_upto_eight[n] + eight_digit_value(last);
         else
-          break;
-        const std::uint64_t values = w - eight('0');
-        for (int k = 0; k < word; ++k) d.digits[d.count + k] = static_cast<std::uint8_t>(values >> (8 * k));
-        d.count += word;
-        i += word;
-      }
-      if (i != 0) {
-        in.skip(i);
-        r.length += static_cast<std::int64_t>(i);
-        r.next = i < held.size() ? static_cast<unsigned char>(held[i]) : in.peek();
+          s.later_nonzero |= last != eight('0');
+        // All eight bytes where they fit, the n digits among them: the bytes
+        // past the count are never read.
+        if (d.count <= decimal::max_digits - word) {
+          const std::uint64_t values = w - eight('0');
+          for (int k = 0; k < word; ++k) d.digits[d.count + k] = static_cast<std::uint8_t>(values >> (8 * k));
+        } else {
+          for (int k = 0; k < n; ++k) d.digits[d.count + k] = static_cast<std::uint8_t>(held[k] - '0');
+        }
+        d.count += n;
+        in.skip(static_cast<std::size_t>(n));
+        r.length += n;
+        const auto taken = static_cast<std::size_t>(n);
+        r.next = taken < held.size() ? static_cast<unsigned char>(held[taken]) : in.peek();
+        continue;
       }
     }
-    if (!is_digit(r.next) || d.count == decimal::max_digits) return r;
     const int digit = r.next - '0';
     if (d.count < decimal::significand_digits)
       s.leading = s.leading * 10 + static_cast<unsigned>(digit);
@@ -222,6 +259,86 @@ run keep_digits(Source& in, int c, decimal& d, significand& s) {
     in.bump();
     r.next = in.peek();
   }
+  return r;
+}
+
+// A number read in place from the bytes a source holds, when it ends before
+// they do and the fast conversion is sure of it: the bytes are taken and the
+// number stored. Otherwise nothing is taken and false returned, and the
+// streaming reader below takes the same bytes again, one way for all inputs
+// (incomplete numbers, overflows, numbers that run past what is held, and
+// what the fast conversion leaves to the exact one).
+template <class Source>
+bool read_held(Source& in, float& number) {
+  const std::string_view held = in.buffered();
+  const char* const first = held.data();
+  const char* const end = first + held.size();
+  const char* p = first;
+  constexpr std::ptrdiff_t word = sizeof(std::uint64_t);
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  std::uint64_t w = 0;     // the first significand_digits significant digits
+  int n = 0;               // how many of those there are
+  bool dropped = false;    // a non-zero digit after them
+  std::int64_t scale = 0;  // value = w * 10^scale, plus a little if dropped
+  const auto take_digits = [&](bool after_point) {
+    if (n == 0) {
+      const char* const zeros = p;
+      while (p != end && *p == '0') ++p;
+      if (after_point) scale -= p - zeros;
+    }
+    const int before = n;
+    // Up to eight digits at once: how many lead the next eight bytes, and
+    // their value.
+    while (n < decimal::significand_digits && end - p >= word) {
+      const std::uint64_t eight_bytes = load_eight(p);
+      const int k = std::min(leading_digits(eight_bytes), decimal::significand_digits - n);
+      w = w * pow10_upto_eight[k] + eight_digit_value(last_of_eight(eight_bytes, k));
+      n += k;
+      p += k;
+      if (k < word) break;
+    }
+    for (; n < decimal::significand_digits && p != end && is_digit(static_cast<unsigned char>(*p)); ++p, ++n)
+      w = w * 10 + static_cast<unsigned>(*p - '0');
+    if (after_point) scale -= n - before;
+    if (n == decimal::significand_digits) {  // the digits after those only count
+      const char* const rest = p;
+      std::uint64_t eight_bytes = 0;
+      while (end - p >= word && eight_digits(eight_bytes = load_eight(p))) {
+        dropped |= eight_bytes != eight('0');
+        p += word;
+      }
+      for (; p != end && is_digit(static_cast<unsigned char>(*p)); ++p) dropped |= *p != '0';
+      if (!after_point) scale += p - rest;
+    }
+  };
+  const char* const integer = p;
+  take_digits(false);
+  bool any_digit = p != integer;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    take_digits(true);
+    any_digit |= p != fraction;
+  }
+  if (!any_digit) return false;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool minus = p != end && *p == '-';
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    // Exponents this long are rare enough to leave to the saturating counters.
+    constexpr std::int64_t longest = 100'000'000;
+    std::int64_t e = 0;
+    const char* const exponent = p;
+    for (; p != end && is_digit(static_cast<unsigned char>(*p)) && e < longest; ++p) e = e * 10 + (*p - '0');
+    if (p == exponent || e >= longest) return false;
+    scale += minus ? -e : e;
+  }
+  if (p == end) return false;  // the number may go on past what is held
+  float magnitude = 0;
+  if (n != 0 && !to_float_fast(w, scale, dropped, magnitude)) return false;
+  in.skip(static_cast<std::size_t>(p - first));
+  number = negative ? -magnitude : magnitude;
+  return true;
 }
 
 }  // namespace detail
@@ -244,6 +361,9 @@ void read_number(Source& in, input_state& state, float& number) {
   if (c < 0) {
     state.at_end = state.failed = true;
     return;
+  }
+  if constexpr (detail::buffered_source<Source>) {
+    if (detail::read_held(in, number)) return;
   }
   const auto advance = [&in] {
     in.bump();
