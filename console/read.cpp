@@ -293,6 +293,7 @@ bool to_float_fast(std::uint64_t w, std::int64_t q, bool dropped, float& magnitu
     return true;
   }
   if (q > q_max) return false;
+  if (!dropped && to_float_small(w, q, magnitude)) return true;
   std::uint32_t bits = 0;
   if (!nearest(w, static_cast<int>(q), bits)) return false;
   // The value lies strictly between w * 10^q and (w + 1) * 10^q, and rounding

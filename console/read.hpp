@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <bit>
 #include <concepts>
 #include <cstddef>
@@ -83,6 +84,21 @@ conversion to_float_exact(const decimal& d);
 // significand_digits were not all zero). True and the value stored only where
 // the result is sure and finite; false sends the decimal to the exact way.
 bool to_float_fast(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude);
+
+// Its first step, kept where the reader inlines it: digits up to 2^24 and a
+// power of ten up to 10^10 (5^10 < 2^24) are exact floats, so one float
+// multiplication or division rounds w * 10^q correctly (Clinger), as IEEE
+// arithmetic rounds every operation once.
+static_assert(FLT_EVAL_METHOD == 0, "float operations must round to float");
+constexpr std::uint64_t small_significand_max = std::uint64_t{1} << 24;
+constexpr int small_q_max = 10;
+constexpr float small_pow10[small_q_max + 1] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+inline bool to_float_small(std::uint64_t w, std::int64_t q, float& magnitude) {
+  if (w > small_significand_max || q < -small_q_max || q > small_q_max) return false;
+  const auto x = static_cast<float>(w);
+  magnitude = q < 0 ? x / small_pow10[-q] : x * small_pow10[q];
+  return true;
+}
 }  // namespace detail
 
 namespace detail {
@@ -204,6 +220,51 @@ run take_run(Source& in, int c, Keep keep, KeepEight keep_eight) {
   return r;
 }
 
+// Takes the digits past the kept ones, from c on: they count, and whether
+// one of them is not zero. This is all a long number costs beyond its first
+// digits, so from a buffered source it goes a block at a time, in a loop
+// that compilers turn into vector instructions.
+template <class Source>
+run drop_digits(Source& in, int c, bool& nonzero) {
+  if constexpr (buffered_source<Source>) {
+    constexpr std::ptrdiff_t block = 256;
+    run r{0, c};
+    while (is_digit(r.next)) {
+      const std::string_view held = in.buffered();  // starts with r.next
+      const char* const begin = held.data();
+      const char* const end = begin + held.size();
+      const char* p = begin;
+      for (; end - p >= block; p += block) {
+        // Each byte less '0', wrapping: 0..9 for a digit, more for any other.
+        unsigned char largest = 0;
+        unsigned char set = 0;  // any bit of a digit other than '0'
+        for (std::ptrdiff_t k = 0; k < block; ++k) {
+          const auto v = static_cast<unsigned char>(static_cast<unsigned char>(p[k]) - '0');
+          largest = std::max(largest, v);
+          set |= v;
+        }
+        if (largest > 9) break;
+        nonzero |= set != 0;
+      }
+      for (; p != end && is_digit(static_cast<unsigned char>(*p)); ++p) nonzero |= *p != '0';
+      const auto n = static_cast<std::size_t>(p - begin);
+      in.skip(n);
+      r.length += static_cast<std::int64_t>(n);
+      r.next = p != end ? static_cast<unsigned char>(*p) : in.peek();
+    }
+    return r;
+  } else {
+    return take_run(
+        in, c,
+        [&nonzero](int b) {
+          if (!is_digit(b)) return false;
+          nonzero |= b != '0';
+          return true;
+        },
+        [](std::uint64_t) { return false; });
+  }
+}
+
 // The significant digits of a number as the reader gathers them: all kept
 // ones in the decimal for the exact way, and for the fast way the first
 // significand_digits of them as one integer, with whether any later kept one
@@ -268,11 +329,24 @@ run keep_digits(Source& in, int c, decimal& d, significand& s) {
 // streaming reader below takes the same bytes again, one way for all inputs
 // (incomplete numbers, overflows, numbers that run past what is held, and
 // what the fast conversion leaves to the exact one).
+// The white space before the number is taken in place too, and stays taken
+// when the number is left to the streaming reader.
 template <class Source>
 bool read_held(Source& in, float& number) {
-  const std::string_view held = in.buffered();
-  const char* const first = held.data();
-  const char* const end = first + held.size();
+  if (in.peek() < 0) return false;
+  // Not empty after peek(). A number longer than the window is left to the
+  // streaming reader before much of it has been looked at twice.
+  constexpr std::size_t window = 1024;
+  const std::string_view held = in.buffered().substr(0, window);
+  const char* const end = held.data() + held.size();
+  const char* first = held.data();
+  while (first != end && is_space(static_cast<unsigned char>(*first))) ++first;
+  const auto space = static_cast<std::size_t>(first - held.data());
+  const auto leave = [&in, space] {
+    in.skip(space);
+    return false;
+  };
+  if (first == end) return leave();
   const char* p = first;
   constexpr std::ptrdiff_t word = sizeof(std::uint64_t);
   const bool negative = *p == '-';
@@ -320,7 +394,7 @@ bool read_held(Source& in, float& number) {
     take_digits(true);
     any_digit |= p != fraction;
   }
-  if (!any_digit) return false;
+  if (!any_digit) return leave();
   if (p != end && (*p == 'e' || *p == 'E')) {
     ++p;
     const bool minus = p != end && *p == '-';
@@ -330,13 +404,14 @@ bool read_held(Source& in, float& number) {
     std::int64_t e = 0;
     const char* const exponent = p;
     for (; p != end && is_digit(static_cast<unsigned char>(*p)) && e < longest; ++p) e = e * 10 + (*p - '0');
-    if (p == exponent || e >= longest) return false;
+    if (p == exponent || e >= longest) return leave();
     scale += minus ? -e : e;
   }
-  if (p == end) return false;  // the number may go on past what is held
+  if (p == end) return leave();  // the number may go on past what is held
   float magnitude = 0;
-  if (n != 0 && !to_float_fast(w, scale, dropped, magnitude)) return false;
-  in.skip(static_cast<std::size_t>(p - first));
+  if (n != 0 && (dropped || !to_float_small(w, scale, magnitude)) && !to_float_fast(w, scale, dropped, magnitude))
+    return leave();
+  in.skip(static_cast<std::size_t>(p - held.data()));
   number = negative ? -magnitude : magnitude;
   return true;
 }
@@ -354,6 +429,9 @@ void read_number(Source& in, input_state& state, float& number) {
     return;
   }
   in.before_read();
+  if constexpr (detail::buffered_source<Source>) {
+    if (detail::read_held(in, number)) return;
+  }
   int c = detail::take_run(
               in, in.peek(), [](int b) { return detail::is_space(b); },
               [](std::uint64_t w) { return w == detail::eight(' '); })
@@ -361,9 +439,6 @@ void read_number(Source& in, input_state& state, float& number) {
   if (c < 0) {
     state.at_end = state.failed = true;
     return;
-  }
-  if constexpr (detail::buffered_source<Source>) {
-    if (detail::read_held(in, number)) return;
   }
   const auto advance = [&in] {
     in.bump();
@@ -391,18 +466,7 @@ void read_number(Source& in, input_state& state, float& number) {
         if (after_point) d.shift(-zeros.length);
       } else if (d.count == decimal::max_digits) {
         bool nonzero = false;
-        const detail::run dropped = detail::take_run(
-            in, c,
-            [&nonzero](int b) {
-              if (!is_digit(b)) return false;
-              nonzero |= b != '0';
-              return true;
-            },
-            [&nonzero](std::uint64_t w) {
-              if (!detail::eight_digits(w)) return false;
-              nonzero |= w != detail::eight('0');
-              return true;
-            });
+        const detail::run dropped = detail::drop_digits(in, c, nonzero);
         c = dropped.next;
         d.sticky |= nonzero;
         if (!after_point) d.shift(dropped.length);
