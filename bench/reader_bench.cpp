@@ -5,6 +5,7 @@
 // byte: one long digit string, long white space, and typical short answers.
 
 #include <benchmark/benchmark.h>
+#include <fast_float/fast_float.h>
 
 #include <bit>
 #include <charconv>
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fast_float/fast_float.h>
 #include <random>
 #include <sstream>
 #include <string>
@@ -38,7 +38,8 @@ std::string short_number(std::mt19937_64& rng) {
 // single it out.
 std::string nine_digits(std::mt19937_64& rng) {
   float f = 0;
-  do f = std::bit_cast<float>(static_cast<std::uint32_t>(rng())); while (!std::isfinite(f));
+  do f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+  while (!std::isfinite(f));
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
   return buf;
@@ -68,7 +69,9 @@ numbers make_numbers(kind k) {
   std::mt19937_64 rng(20261222 + k);
   numbers n;
   for (std::size_t i = 0; i < numbers_per_iteration; ++i) {
-    const std::string s = k == short_kind ? short_number(rng) : k == nine_digit_kind ? nine_digits(rng) : long_number(rng);
+    const std::string s = k == short_kind        ? short_number(rng)
+                          : k == nine_digit_kind ? nine_digits(rng)
+                                                 : long_number(rng);
     n.text += s;
     n.text += '\n';
     n.bits.push_back(std::bit_cast<std::uint32_t>(std::strtof(s.c_str(), nullptr)));
@@ -77,7 +80,8 @@ numbers make_numbers(kind k) {
 }
 
 const numbers& input_numbers(kind k) {
-  static const numbers all[] = {make_numbers(short_kind), make_numbers(nine_digit_kind), make_numbers(long_kind)};
+  static const numbers all[] = {make_numbers(short_kind), make_numbers(nine_digit_kind),
+                                make_numbers(long_kind)};
   return all[k];
 }
 

@@ -82,7 +82,7 @@ quotient divide(bignum num, bignum den, int b) {
 // 10^(q_max + 1) = 10^39 on even w = 1 is past the largest float.
 constexpr int q_min = -64;
 constexpr int q_max = 38;
-constexpr int exact_q_max = 27;  // 5^27 < 2^63 < 5^28
+constexpr int exact_q_max = 27;                             // 5^27 < 2^63 < 5^28
 constexpr int lowest_rounding_exponent = min_exponent - 1;  // 2^-150 rounds to 0 or up
 
 // floor(log2(5^q)) for |q| <= 64: 152170 / 2^16 is log2(5) to within 2^-18,
@@ -274,7 +274,8 @@ bool nearest(std::uint64_t w, int q, std::uint32_t& bits) {
   if (rest > half || (rest == half && (p.low != 0 || !exact || (m & 1) != 0))) ++m;
   // m * 2^e with m in [0, 2^24] and e >= -149: adding m to the exponent field
   // of e carries the hidden bit into place, for subnormals and normals alike.
-  bits = (static_cast<std::uint32_t>(e - min_exponent) << (mantissa_bits - 1)) + static_cast<std::uint32_t>(m);
+  bits =
+      (static_cast<std::uint32_t>(e - min_exponent) << (mantissa_bits - 1)) + static_cast<std::uint32_t>(m);
   return bits < inf_bits;
 }
 // The largest bits formed above, for k = max_exponent and m = 2^24, fit.

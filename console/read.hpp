@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cfloat>
 #include <bit>
+#include <cfloat>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -92,7 +92,8 @@ bool to_float_fast(std::uint64_t w, std::int64_t q, bool dropped, float& magnitu
 static_assert(FLT_EVAL_METHOD == 0, "float operations must round to float");
 constexpr std::uint64_t small_significand_max = std::uint64_t{1} << 24;
 constexpr int small_q_max = 10;
-constexpr float small_pow10[small_q_max + 1] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr float small_pow10[small_q_max + 1] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                                1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 inline bool to_float_small(std::uint64_t w, std::int64_t q, float& magnitude) {
   if (w > small_significand_max || q < -small_q_max || q > small_q_max) return false;
   const auto x = static_cast<float>(w);
@@ -156,7 +157,8 @@ static_assert(leading_digits(load_eight("12345678")) == 8);
 static_assert(leading_digits(load_eight("70.5\n739")) == 2);
 static_assert(leading_digits(load_eight("/0123456")) == 0);
 static_assert(leading_digits(load_eight("09:12345")) == 2);
-static_assert(leading_digits(load_eight("9\xb0" "123456")) == 1);
+static_assert(leading_digits(load_eight("9\xb0"
+                                        "123456")) == 1);
 
 // The number that eight digit bytes spell, the first one most significant,
 // in three multiplications instead of eight. No step carries between bytes
@@ -186,7 +188,8 @@ static_assert(eight_digit_value(last_of_eight(load_eight("739\n70.5"), 3)) == 73
 static_assert(eight_digit_value(last_of_eight(load_eight("5\n123456"), 1)) == 5);
 static_assert(eight_digit_value(last_of_eight(load_eight("\n1234567"), 0)) == 0);
 
-constexpr std::uint64_t pow10_upto_eight[] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+constexpr std::uint64_t pow10_upto_eight[] = {1,       10,        100,        1'000,      10'000,
+                                              100'000, 1'000'000, 10'000'000, 100'000'000};
 
 // Takes bytes for as long as keep(byte) holds. keep sees each byte once, in
 // order, and the byte that stops the run is left as the next one. From a
@@ -362,16 +365,11 @@ bool read_held(Source& in, float& number) {
       if (after_point) scale -= p - zeros;
     }
     const int before = n;
-    // Up to eight digits at once: how many lead the next eight bytes, and
-    // their value.
-    while (n < decimal::significand_digits && end - p >= word) {
-      const std::uint64_t eight_bytes = load_eight(p);
-      const int k = std::min(leading_digits(eight_bytes), decimal::significand_digits - n);
-      w = w * pow10_upto_eight[k] + eight_digit_value(last_of_eight(eight_bytes, k));
-      n += k;
-      p += k;
-      if (k < word) break;
-    }
+    // Eight digits at once while they fit.
+    for (std::uint64_t eight_bytes = 0; n <= decimal::significand_digits - word && end - p >= word &&
+                                        eight_digits(eight_bytes = load_eight(p));
+         n += word, p += word)
+      w = w * 100'000'000 + eight_digit_value(eight_bytes);
     for (; n < decimal::significand_digits && p != end && is_digit(static_cast<unsigned char>(*p)); ++p, ++n)
       w = w * 10 + static_cast<unsigned>(*p - '0');
     if (after_point) scale -= n - before;
@@ -409,7 +407,8 @@ bool read_held(Source& in, float& number) {
   }
   if (p == end) return leave();  // the number may go on past what is held
   float magnitude = 0;
-  if (n != 0 && (dropped || !to_float_small(w, scale, magnitude)) && !to_float_fast(w, scale, dropped, magnitude))
+  if (n != 0 && (dropped || !to_float_small(w, scale, magnitude)) &&
+      !to_float_fast(w, scale, dropped, magnitude))
     return leave();
   in.skip(static_cast<std::size_t>(p - held.data()));
   number = negative ? -magnitude : magnitude;

@@ -185,9 +185,90 @@ TEST(fast_path, range_ends) {
   for (int decade = 30; decade <= 45; ++decade)
     for (const char* digits : {"1", "34028235677973366163", "3402823567797336616", "9999999999999999999"})
       check(make(digits, decade - static_cast<std::int64_t>(std::string(digits).size()) + 1), t);
-  for (const std::int64_t exponent :
-       {decimal::exponent_limit, -decimal::exponent_limit, std::int64_t{-65}, std::int64_t{-64}, std::int64_t{-84}})
+  for (const std::int64_t exponent : {decimal::exponent_limit, -decimal::exponent_limit, std::int64_t{-65},
+                                      std::int64_t{-64}, std::int64_t{-84}})
     check(make("9999999999999999999", exponent, true), t);
 }
 
 }  // namespace
+
+// ---- numbers read in place from held bytes ----
+
+// Offers only peek() and bump(): the reader takes it byte by byte, the
+// streaming way that the exhaustive tests check on every float.
+class byte_source {
+ public:
+  explicit byte_source(std::string_view text) : text_(text) {}
+  [[nodiscard]] int peek() const {
+    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1;
+  }
+  void bump() { ++pos_; }
+  void before_read() {}
+  [[nodiscard]] std::size_t consumed() const { return pos_; }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// A number with a line end after it is read in place from a text source, and
+// must come out as the byte-by-byte reading gives it.
+void expect_same_reading(const std::string& number) {
+  const std::string text = number + '\n';
+  console::text_source held(text);
+  byte_source bytes(text);
+  console::input_state a;
+  console::input_state b;
+  float x = -1;
+  float y = -1;
+  console::read_number(held, a, x);
+  console::read_number(bytes, b, y);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y))
+      << '"' << number.substr(0, 80) << "\" in place " << hex(x) << ", byte by byte " << hex(y);
+  EXPECT_EQ(a.failed, b.failed) << number.substr(0, 80);
+  EXPECT_EQ(held.consumed(), bytes.consumed()) << number.substr(0, 80);
+}
+
+std::string written(const exact_text& x, std::size_t n) {
+  const std::string head = x.digits.substr(0, n);
+  return head.substr(0, 1) + "." + head.substr(1) + "e" + std::to_string(x.decade);
+}
+
+// Floats in their nine-digit form and the midpoints beside them cut after
+// 19 + 8k digits (where a digit after the first nineteen falls in a word
+// taken at once) or not cut, in every binade.
+TEST(read_in_place, agrees_with_byte_by_byte_beside_floats_and_midpoints) {
+  std::mt19937_64 rng(17);
+  for (std::uint32_t field = 0; field < 255 && !HasFailure(); ++field)
+    for (int i = 0; i < 24; ++i) {
+      const std::uint32_t bits = (field << 23) | static_cast<std::uint32_t>(rng() % (1u << 23));
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(std::bit_cast<float>(bits)));
+      expect_same_reading(buf);
+      const auto lo = static_cast<double>(std::bit_cast<float>(bits));
+      const double hi = bits == 0x7f7f'ffffu ? 0x1p128 : static_cast<double>(std::bit_cast<float>(bits + 1));
+      const exact_text mid = exact_digits(lo + (hi - lo) / 2);
+      expect_same_reading(written(mid, mid.digits.size()));
+      for (std::size_t n = decimal::significand_digits; n < mid.digits.size(); n += 8)
+        expect_same_reading(written(mid, n + 1 + rng() % 8));
+    }
+}
+
+// A non-zero digit far behind a tie, alone in a run of zeros, at every offset
+// against the eight-byte words and the blocks of the scan.
+TEST(read_in_place, a_lone_far_digit_lifts_a_tie) {
+  const std::string tie = "1.000000059604644775390625";  // 1 + 2^-24
+  const float up = std::nextafter(1.f, 2.f);
+  for (std::size_t zeros = 0; zeros < 700 && !HasFailure(); zeros += 13)
+    for (const std::size_t after : {std::size_t{0}, std::size_t{5}, std::size_t{300}}) {
+      const std::string number = tie + std::string(zeros, '0') + "1" + std::string(after, '0');
+      expect_same_reading(number);
+      const std::string text = number + '\n';
+      console::text_source in(text);
+      console::input_state state;
+      float v = 0;
+      console::read_number(in, state, v);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(v), std::bit_cast<std::uint32_t>(up))
+          << zeros << " zeros, " << hex(v);
+    }
+}
