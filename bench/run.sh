@@ -48,7 +48,7 @@ t_span=$(field "$work/read.txt" "$span" 1)
 row "100 MiB digits: power time / bare byte loop time" "$(ratio "$t_power" "$t_bare")" "<= 1.5x"
 row "100 MiB digits: power time / block-counting loop time" "$(ratio "$t_power" "$t_span")" "(no target)"
 t_readf=$(field "$work/read.txt" "$readf" 1)
-row "100 MiB digits: power time / read() in 64 KiB blocks time" "$(ratio "$t_power" "$t_readf")" "<= 1.2x"
+row "100 MiB digits: power time / read() in 64 KiB blocks" "$(ratio "$t_power" "$t_readf")" "<= 1.2x"
 
 echo "== peak resident memory of power"
 for f in digits-100m digits-1g space-100m space-1g; do
@@ -117,7 +117,7 @@ for kind in short nine_digits long; do
     line+=", $peer $theirs"
     target="(no target)"
     [ "$peer" = fast_float ] && target="<= 1x"
-    row "reader, $kind: console reader / $peer time per number" "$(ratio "$mine" "$theirs")" "$target"
+    row "reader per number, $kind: console / $peer" "$(ratio "$mine" "$theirs")" "$target"
   done
   echo "$line"
 done

@@ -38,7 +38,7 @@ struct decimal {
 
   // Only the first `count` are ever read, so none is set before it is kept:
   // clearing all of them would cost a short number more than its reading.
-  std::array<std::uint8_t, max_digits> digits;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::array<std::uint8_t, max_digits> digits;
   int count = 0;
   bool sticky = false;
   bool negative = false;
