@@ -417,20 +417,12 @@ bool read_held(Source& in, float& number) {
 
 }  // namespace detail
 
-// Source: int peek() gives the next byte (0..255) or a negative value at the
-// end of the input; void bump() moves past it; void before_read() runs once
-// for every read that takes place, before any byte is examined.
+namespace detail {
+
+// The reader for every input, one byte at a time from any source (with runs
+// taken in place from a buffered one), after before_read().
 template <class Source>
-void read_number(Source& in, input_state& state, float& number) {
-  using detail::is_digit;
-  if (state.failed || state.at_end) {
-    state.failed = true;
-    return;
-  }
-  in.before_read();
-  if constexpr (detail::buffered_source<Source>) {
-    if (detail::read_held(in, number)) return;
-  }
+void read_streaming(Source& in, input_state& state, float& number) {
   int c = detail::take_run(
               in, in.peek(), [](int b) { return detail::is_space(b); },
               [](std::uint64_t w) { return w == detail::eight(' '); })
@@ -511,6 +503,24 @@ void read_number(Source& in, input_state& state, float& number) {
   const conversion r = detail::to_float_exact(d);
   number = r.value;
   if (r.overflow) state.failed = true;
+}
+
+}  // namespace detail
+
+// Source: int peek() gives the next byte (0..255) or a negative value at the
+// end of the input; void bump() moves past it; void before_read() runs once
+// for every read that takes place, before any byte is examined.
+template <class Source>
+void read_number(Source& in, input_state& state, float& number) {
+  if (state.failed || state.at_end) {
+    state.failed = true;
+    return;
+  }
+  in.before_read();
+  if constexpr (detail::buffered_source<Source>) {
+    if (detail::read_held(in, number)) return;
+  }
+  detail::read_streaming(in, state, number);
 }
 
 // A source over text held in memory, for callers that have the whole input.
