@@ -28,32 +28,6 @@ float from_bits(std::uint32_t bits, bool negative) {
   return std::bit_cast<float>(bits | (negative ? 0x8000'0000u : 0u));
 }
 
-struct quotient {
-  std::uint32_t q;
-  int half;  // the remainder compared with half the divisor: -1, 0 or 1
-};
-
-// floor(num / (den * 2^b)) for a quotient known to be below 2^25, found one
-// bit at a time: it runs once per number, so plainness beats speed here.
-quotient divide(bignum num, bignum den, int b) {
-  if (b < 0)
-    num.shift_left(-b);
-  else
-    den.shift_left(b);
-  bignum step = den;
-  step.shift_left(mantissa_bits);
-  std::uint32_t q = 0;
-  for (int i = mantissa_bits; i >= 0; --i) {
-    if (compare(num, step) >= 0) {
-      num.subtract(step);
-      q |= std::uint32_t{1} << i;
-    }
-    step.shift_right(1);
-  }
-  num.shift_left(1);
-  return {q, compare(num, den)};
-}
-
 // ---- the fast way: one 64 x 64-bit product (Eisel and Lemire) ----
 //
 // The value w * 10^q is w * 5^q * 2^q. A table holds 5^q for every q that
@@ -245,10 +219,16 @@ product multiply(std::uint64_t a, std::uint64_t b) {
 #endif
 }
 
-// The bits of the float nearest to w * 10^q, for 1 <= w < 2^64 and q in
-// [q_min, q_max]; false where the product cannot decide or the float would
-// not be finite.
-bool nearest(std::uint64_t w, int q, std::uint32_t& bits) {
+// P rounded to the nearest float, for 1 <= w < 2^64 and q in [q_min, q_max]:
+// its bits (inf_bits for any overflow), and whether they are surely those
+// of w * 10^q. Either way they are at most one float away from them: P
+// lies within 2^64 of X, far less than the gap between two floats.
+struct rounded {
+  std::uint32_t bits;
+  bool sure;
+};
+
+rounded round_product(std::uint64_t w, int q) {
   const int l = std::countl_zero(w);
   const product p = multiply(w << l, pow5_table[static_cast<std::size_t>(q - q_min)]);
   const int top = 126 + static_cast<int>(p.high >> 63);  // P's leading bit
@@ -256,11 +236,8 @@ bool nearest(std::uint64_t w, int q, std::uint32_t& bits) {
   const int k = top + scale;                             // value in [2^k, 2^(k + 1))
   // Past the largest float even before rounding; or, below, under
   // X * 2^scale < 2^(top + 1 + scale) <= 2^-150, which rounds to zero.
-  if (k > max_exponent) return false;
-  if (k < lowest_rounding_exponent) {
-    bits = 0;
-    return true;
-  }
+  if (k > max_exponent) return {inf_bits, true};
+  if (k < lowest_rounding_exponent) return {0, true};
   const int e = std::max(k - (mantissa_bits - 1), min_exponent);  // weight of the last kept bit
   // The kept bits are the high word's from bit `below` up: 39 or 40 for a
   // normal number, at most 64 for the smallest subnormals (k >= -150).
@@ -269,14 +246,22 @@ bool nearest(std::uint64_t w, int q, std::uint32_t& bits) {
   const std::uint64_t rest = p.high & ((half << 1) - 1);  // the bits below the kept ones
   std::uint64_t m = (p.high >> (below - 1)) >> 1;
   const bool exact = q >= 0 && q <= exact_q_max;
-  if (!exact && rest == half - 1) return false;  // a midpoint may lie between P and X
+  const bool sure = exact || rest != half - 1;  // else a midpoint may lie between P and X
   // An inexact X lies above P, so above a midpoint that P reaches.
   if (rest > half || (rest == half && (p.low != 0 || !exact || (m & 1) != 0))) ++m;
   // m * 2^e with m in [0, 2^24] and e >= -149: adding m to the exponent field
   // of e carries the hidden bit into place, for subnormals and normals alike.
-  bits =
-      (static_cast<std::uint32_t>(e - min_exponent) << (mantissa_bits - 1)) + static_cast<std::uint32_t>(m);
-  return bits < inf_bits;
+  return {
+      (static_cast<std::uint32_t>(e - min_exponent) << (mantissa_bits - 1)) + static_cast<std::uint32_t>(m),
+      sure};
+}
+
+// The bits of the float nearest to w * 10^q; false where the product cannot
+// decide or the float would not be finite.
+bool nearest(std::uint64_t w, int q, std::uint32_t& bits) {
+  const rounded r = round_product(w, q);
+  bits = r.bits;
+  return r.sure && r.bits < inf_bits;
 }
 // The largest bits formed above, for k = max_exponent and m = 2^24, fit.
 static_assert((std::uint64_t{max_exponent - (mantissa_bits - 1) - min_exponent} << (mantissa_bits - 1)) +
@@ -316,38 +301,63 @@ bool to_float_fast(const decimal& d, float& value) {
   return true;
 }
 
+static_assert(underflow_decade + 1 - (decimal::significand_digits - 1) >= q_min &&
+              overflow_decade - 1 <= q_max);
+
 conversion to_float_exact(const decimal& d) {
   // The sticky flag becomes one more digit, a 1: it sits below every digit a
   // midpoint can have, so it moves the value off a tie without reaching the
   // next one.
-  const int count = d.count + (d.sticky ? 1 : 0);
+  // Zeros ahead of the first significant digit, which the reader never
+  // stores, are passed over all the same: the bounds below count from it.
+  int first = 0;
+  while (first < d.count && d.digits[static_cast<std::size_t>(first)] == 0) ++first;
+  const int count = d.count - first + (d.sticky ? 1 : 0);
   if (count == 0) return {from_bits(0, d.negative), false};
   const std::int64_t exponent = d.exponent - (d.sticky ? 1 : 0);
   const std::int64_t leading = exponent + count - 1;  // decade of the first digit
   if (leading >= overflow_decade) return {from_bits(max_bits, d.negative), true};
   if (leading <= underflow_decade) return {from_bits(0, d.negative), false};
 
-  bignum num;
-  for (int i = 0; i < d.count; ++i) num.multiply(10, d.digits[i]);
-  if (d.sticky) num.multiply(10, 1);
-  bignum den(1);
+  const auto digit = [&d, first](int i) {
+    return first + i < d.count ? d.digits[static_cast<std::size_t>(first + i)] : std::uint8_t{1};
+  };
+
+  // A first float from the product of the first digits (their q lies in the
+  // table: the leading decade is in [-46, 38] here). The value v lies in
+  // [w * 10^q, (w + 1) * 10^q), with w * 10^q = v when there are no more
+  // digits and a relative width below 10^-18 when there are (w >= 10^18);
+  // P lies below w * 10^q by a relative 2^-62 or less. So P <= v, and
+  // rounding is monotonic: the float is never above the nearest one; and
+  // the whole stretch from P to v holds at most one midpoint, as two are a
+  // relative 2^-24 or more apart: it is the nearest or the one below it.
+  const int n = std::min(count, decimal::significand_digits);
+  std::uint64_t w = 0;
+  for (int i = 0; i < n; ++i) w = w * 10 + digit(i);
+  std::uint32_t bits = round_product(w, static_cast<int>(exponent) + (count - n)).bits;
+  if (bits >= inf_bits) return {from_bits(max_bits, d.negative), true};
+
+  // Which one: the decimal against the midpoint above that float, both
+  // scaled to integers, digits * 10^exponent against (2m + 1) * 2^(k - 1)
+  // for the float m * 2^k. A tie goes to the even one.
+  bignum value;
+  for (int i = 0; i < count; ++i) value.multiply(10, digit(i));
+  const std::uint32_t field = bits >> (mantissa_bits - 1);
+  const std::uint32_t fraction = bits & ((std::uint32_t{1} << (mantissa_bits - 1)) - 1);
+  const std::uint32_t m = field == 0 ? fraction : fraction | (std::uint32_t{1} << (mantissa_bits - 1));
+  const int k = field == 0 ? min_exponent : static_cast<int>(field) - 1 + min_exponent;
+  bignum midpoint(2 * std::uint64_t{m} + 1);
   const int e = static_cast<int>(exponent);  // within a few hundred of 0 here
   if (e >= 0)
-    num.multiply_pow10(e);
+    value.multiply_pow10(e);
   else
-    den.multiply_pow10(-e);
-
-  // num / den lies in [2^(n-1-m), 2^(n+1-m)) for bit lengths n and m, so this
-  // b puts the quotient in [2^23, 2^25).
-  int b = std::max(num.bit_length() - den.bit_length() - mantissa_bits, min_exponent);
-  quotient r = divide(num, den, b);
-  if (r.q >= std::uint32_t{1} << mantissa_bits) r = divide(num, den, ++b);
-
-  std::uint32_t q = r.q;
-  if (r.half > 0 || (r.half == 0 && (q & 1) != 0)) ++q;
-  // q * 2^b with q in [0, 2^24] and b >= -149: adding q to the exponent field
-  // of b carries the hidden bit into place, for subnormals and normals alike.
-  const std::uint32_t bits = (static_cast<std::uint32_t>(b - min_exponent) << (mantissa_bits - 1)) + q;
+    midpoint.multiply_pow10(-e);
+  if (k - 1 >= 0)
+    midpoint.shift_left(k - 1);
+  else
+    value.shift_left(1 - k);
+  const int above = compare(value, midpoint);
+  if (above > 0 || (above == 0 && (bits & 1) != 0)) ++bits;
   if (bits >= inf_bits) return {from_bits(max_bits, d.negative), true};
   return {from_bits(bits, d.negative), false};
 }
