@@ -320,7 +320,8 @@ conversion to_float_exact(const decimal& d) {
   if (leading <= underflow_decade) return {from_bits(0, d.negative), false};
 
   const auto digit = [&d, first](int i) {
-    return first + i < d.count ? d.digits[static_cast<std::size_t>(first + i)] : std::uint8_t{1};
+    const int at = first + i;
+    return at < d.count ? d.digits[static_cast<std::size_t>(at)] : std::uint8_t{1};
   };
 
   // A first float from the product of the first digits (their q lies in the
