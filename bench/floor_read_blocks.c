@@ -1,5 +1,6 @@
-/* The floor of reading a pipe: standard input taken in 64 KiB blocks with
-   raw read calls and thrown away, as fast as the system hands it over. */
+/* The floor of reading a file or a pipe: standard input taken in 64 KiB
+   blocks with raw read calls and thrown away, as fast as the system hands it
+   over. */
 #include <errno.h>
 #include <unistd.h>
 

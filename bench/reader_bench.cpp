@@ -1,18 +1,184 @@
-// The reader beside the standard library's: bytes per second on a long digit
-// string, on long white space, and on many typical short numbers, each held in
-// memory so that only the parsing is timed.
+// The reader beside other parsers of text held in memory, so that only the
+// parsing is timed. Per number: a million numbers of one kind an iteration,
+// each parser storing every value, and every parser's values checked bit for
+// bit against strtof's after its run (a mismatch fails the benchmark). Per
+// byte: one long digit string, long white space, and typical short answers.
 
 #include <benchmark/benchmark.h>
+#include <fast_float/fast_float.h>
 
+#include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "read.hpp"
 
 namespace {
+
+// ---- per number ----
+
+constexpr std::size_t numbers_per_iteration = 1'000'000;
+
+// Answers as a person types them: 739, 70.5, 0.25.
+std::string short_number(std::mt19937_64& rng) {
+  std::string s = std::to_string(rng() % 1000);
+  if (rng() % 2 == 0) s += '.' + std::to_string(rng() % (rng() % 2 == 0 ? 10 : 100));
+  return s;
+}
+
+// A float of any finite bit pattern, both signs, in the nine digits that
+// single it out.
+std::string nine_digits(std::mt19937_64& rng) {
+  float f = 0;
+  do f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+  while (!std::isfinite(f));
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
+  return buf;
+}
+
+// 30 to 40 digits, one to twenty of them before the point: past what one
+// 64-bit integer holds, and inside the float range.
+std::string long_number(std::mt19937_64& rng) {
+  const int n = 30 + static_cast<int>(rng() % 11);
+  const int point = 1 + static_cast<int>(rng() % 20);
+  std::string s(1, static_cast<char>('1' + rng() % 9));
+  for (int i = 1; i < n; ++i) {
+    if (i == point) s += '.';
+    s += static_cast<char>('0' + rng() % 10);
+  }
+  return s;
+}
+
+enum kind { short_kind, nine_digit_kind, long_kind };
+
+struct numbers {
+  std::string text;                 // one number a line
+  std::vector<std::uint32_t> bits;  // strtof's value of each
+};
+
+numbers make_numbers(kind k) {
+  std::mt19937_64 rng(20261222 + k);
+  numbers n;
+  for (std::size_t i = 0; i < numbers_per_iteration; ++i) {
+    const std::string s = k == short_kind        ? short_number(rng)
+                          : k == nine_digit_kind ? nine_digits(rng)
+                                                 : long_number(rng);
+    n.text += s;
+    n.text += '\n';
+    n.bits.push_back(std::bit_cast<std::uint32_t>(std::strtof(s.c_str(), nullptr)));
+  }
+  return n;
+}
+
+const numbers& input_numbers(kind k) {
+  static const numbers all[] = {make_numbers(short_kind), make_numbers(nine_digit_kind),
+                                make_numbers(long_kind)};
+  return all[k];
+}
+
+// Runs parse(text, out) an iteration, then checks what it stored.
+template <class Parse>
+void per_number(benchmark::State& state, kind k, Parse parse) {
+  const numbers& n = input_numbers(k);
+  std::vector<float> out(n.bits.size());
+  for (auto _ : state) {
+    const std::size_t count = parse(n.text, out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+    if (count != n.bits.size()) {
+      state.SkipWithError("a parser stopped early");
+      return;
+    }
+  }
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (std::bit_cast<std::uint32_t>(out[i]) != n.bits[i]) {
+      state.SkipWithError(("value " + std::to_string(i) + " differs from strtof's").c_str());
+      return;
+    }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n.bits.size()));
+}
+
+std::size_t console_parse(const std::string& text, float* out) {
+  console::text_source in(text);
+  console::input_state st;
+  std::size_t count = 0;
+  for (;;) {
+    float v = 0;
+    console::read_number(in, st, v);
+    if (st.failed) break;
+    out[count++] = v;
+    if (st.at_end) break;
+  }
+  return count;
+}
+
+std::size_t fast_float_parse(const std::string& text, float* out) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  std::size_t count = 0;
+  while (p != end) {
+    const auto r = fast_float::from_chars(p, end, out[count]);
+    if (r.ec != std::errc()) break;
+    ++count;
+    p = r.ptr + 1;  // the line end
+  }
+  return count;
+}
+
+std::size_t from_chars_parse(const std::string& text, float* out) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  std::size_t count = 0;
+  while (p != end) {
+    const auto r = std::from_chars(p, end, out[count]);
+    if (r.ec != std::errc()) break;
+    ++count;
+    p = r.ptr + 1;
+  }
+  return count;
+}
+
+std::size_t strtof_parse(const std::string& text, float* out) {
+  const char* p = text.c_str();
+  std::size_t count = 0;
+  for (;;) {
+    char* end = nullptr;
+    const float v = std::strtof(p, &end);
+    if (end == p) break;
+    out[count++] = v;
+    p = end;
+  }
+  return count;
+}
+
+void console_reader_n(benchmark::State& s, kind k) { per_number(s, k, console_parse); }
+void fast_float_n(benchmark::State& s, kind k) { per_number(s, k, fast_float_parse); }
+void from_chars_n(benchmark::State& s, kind k) { per_number(s, k, from_chars_parse); }
+void strtof_n(benchmark::State& s, kind k) { per_number(s, k, strtof_parse); }
+
+BENCHMARK_CAPTURE(console_reader_n, short, short_kind)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fast_float_n, short, short_kind)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(from_chars_n, short, short_kind)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(strtof_n, short, short_kind)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(console_reader_n, nine_digits, nine_digit_kind)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fast_float_n, nine_digits, nine_digit_kind)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(from_chars_n, nine_digits, nine_digit_kind)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(strtof_n, nine_digits, nine_digit_kind)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(console_reader_n, long, long_kind)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fast_float_n, long, long_kind)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(from_chars_n, long, long_kind)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(strtof_n, long, long_kind)->Unit(benchmark::kMillisecond);
+
+// ---- per byte ----
 
 // Large enough that the per-call costs vanish, small enough for a quick run.
 constexpr std::size_t long_size = 8 << 20;
@@ -45,7 +211,7 @@ const std::string& input(int which) {
   return inputs[which];
 }
 
-enum { digits, space, numbers };
+enum { digits, space, typed };
 
 void console_reader(benchmark::State& state, int which) {
   const std::string& text = input(which);
@@ -113,9 +279,9 @@ BENCHMARK_CAPTURE(console_reader, long_space, space);
 BENCHMARK_CAPTURE(istream_float, long_space, space);
 BENCHMARK_CAPTURE(strtof_loop, long_space, space);
 BENCHMARK_CAPTURE(from_chars_loop, long_space, space);
-BENCHMARK_CAPTURE(console_reader, short_numbers, numbers);
-BENCHMARK_CAPTURE(istream_float, short_numbers, numbers);
-BENCHMARK_CAPTURE(strtof_loop, short_numbers, numbers);
-BENCHMARK_CAPTURE(from_chars_loop, short_numbers, numbers);
+BENCHMARK_CAPTURE(console_reader, short_numbers, typed);
+BENCHMARK_CAPTURE(istream_float, short_numbers, typed);
+BENCHMARK_CAPTURE(strtof_loop, short_numbers, typed);
+BENCHMARK_CAPTURE(from_chars_loop, short_numbers, typed);
 
 }  // namespace

@@ -39,7 +39,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
 field() { awk -v p="$2" '$4 == p { print $'"$3"' }' "$1"; }
 
 echo "== reading 100 MiB of digits from a file (median of 5 runs, taking turns)"
-"$timer" 5 "$work/digits-100m" "$power" "$cin" "$bare" "$span" | tee "$work/read.txt"
+"$timer" 5 "$work/digits-100m" "$power" "$cin" "$bare" "$span" "$read_floor" | tee "$work/read.txt"
 t_power=$(field "$work/read.txt" "$power" 1)
 t_cin=$(field "$work/read.txt" "$cin" 1)
 t_bare=$(field "$work/read.txt" "$bare" 1)
@@ -47,6 +47,8 @@ row "100 MiB digits: std::cin >> float time / power time" "$(ratio "$t_cin" "$t_
 t_span=$(field "$work/read.txt" "$span" 1)
 row "100 MiB digits: power time / bare byte loop time" "$(ratio "$t_power" "$t_bare")" "<= 1.5x"
 row "100 MiB digits: power time / block-counting loop time" "$(ratio "$t_power" "$t_span")" "(no target)"
+t_read_floor=$(field "$work/read.txt" "$read_floor" 1)
+row "100 MiB digits: power time / read() in 64 KiB blocks" "$(ratio "$t_power" "$t_read_floor")" "<= 1.2x"
 
 echo "== reading 100 MiB of digits through a pipe, cat file | program (median of 11 runs, taking turns)"
 "$timer" --pipe 11 "$work/digits-100m" "$power" "$read_floor" | tee "$work/pipe.txt"
@@ -109,11 +111,30 @@ for spread in typical all_binades; do
   row "writer, $spread: format_number time / to_chars time" "$(ratio "$mine" "$theirs")" "<= 1x"
 done
 
-echo "== reader: MB/s over text in memory (Google Benchmark)"
+echo "== reader: text in memory (Google Benchmark)"
 "$build/bench/reader_bench" --benchmark_min_time=0.2 --benchmark_format=csv 2>/dev/null >"$work/reader.csv"
-# name,iterations,real_time,cpu_time,time_unit,bytes_per_second,...
+# name,iterations,real_time,cpu_time,time_unit,bytes_per_second,items_per_second,...
 no_errors "$work/reader.csv"
-awk -F, 'NR > 1 { gsub(/"/, "", $1); printf "  %-32s %10.1f MB/s\n", $1, $6 / 1e6 }' "$work/reader.csv"
+# The per-number runs take a million numbers an iteration and check every
+# value against strtof's (a mismatch is an error above).
+ns_per_number() {
+  awk -F, -v n="\"$1\"" '$1 == n {
+    scale = $5 == "ms" ? 1e6 : $5 == "us" ? 1e3 : $5 == "s" ? 1e9 : 1
+    printf "%.1f", $3 * scale / 1e6 }' "$work/reader.csv"
+}
+for kind in short nine_digits long; do
+  mine=$(ns_per_number "console_reader_n/$kind")
+  line="  $kind: console reader $mine ns/number"
+  for peer in fast_float from_chars strtof; do
+    theirs=$(ns_per_number "${peer}_n/$kind")
+    line+=", $peer $theirs"
+    target="(no target)"
+    [ "$peer" = fast_float ] && target="<= 1x"
+    row "reader per number, $kind: console / $peer" "$(ratio "$mine" "$theirs")" "$target"
+  done
+  echo "$line"
+done
+awk -F, 'NR > 1 && $1 !~ /_n\// { gsub(/"/, "", $1); printf "  %-32s %10.1f MB/s\n", $1, $6 / 1e6 }' "$work/reader.csv"
 
 echo
 echo "== ratios beside their targets"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cfloat>
+#include <cstddef>
 #include <cstdint>
 
 #include "bignum.hpp"
@@ -17,6 +17,7 @@ constexpr int mantissa_bits = 24;   // binary32 significand, hidden bit included
 constexpr int min_exponent = -149;  // weight of the last bit of a subnormal
 constexpr std::uint32_t inf_bits = 0x7f80'0000;
 constexpr std::uint32_t max_bits = 0x7f7f'ffff;
+constexpr int max_exponent = 127;  // of the leading bit of the largest float
 
 // 10^39 exceeds the overflow threshold (FLT_MAX + half an ulp, about 3.4e38);
 // 10^-46 lies below half the smallest subnormal (2^-150, about 7.0e-46).
@@ -27,105 +28,345 @@ float from_bits(std::uint32_t bits, bool negative) {
   return std::bit_cast<float>(bits | (negative ? 0x8000'0000u : 0u));
 }
 
-struct quotient {
-  std::uint32_t q;
-  int half;  // the remainder compared with half the divisor: -1, 0 or 1
+// ---- the fast way: one 64 x 64-bit product (Eisel and Lemire) ----
+//
+// The value w * 10^q is w * 5^q * 2^q. A table holds 5^q for every q that
+// can give a finite non-zero float, scaled by a power of two into
+// [2^63, 2^64) and truncated: T = floor(5^q * 2^(63 - g)) for g =
+// floor(log2(5^q)). With w shifted left by l into [2^63, 2^64), the product
+// P = (w << l) * T lies in [2^126, 2^128) and
+//
+//   w * 10^q = X * 2^(q + g - 63 - l),  X = (w << l) * 5^q * 2^(63 - g),
+//
+// where X = P when T is exact (5^q fits 64 bits: 0 <= q <= 27), and otherwise
+// P < X < P + 2^64, as T falls short of its real value by less than 1. A
+// binary32 keeps 24 bits, so at least 103 bits of P lie below the kept ones:
+// the float is P's kept bits rounded by the bits below, unless the midpoint
+// between two floats may lie strictly between P and X. That needs the bits of
+// the high word below the rounding bit all ones and the rounding bit zero, one
+// pattern in 2^38 or fewer; then, and for what overflows, the exact way
+// decides. A product that is exact shows its ties as they are.
+//
+// So 1.63801692210086e-8, 15 digits over 10^22, lies just below the midpoint
+// 0x1.1968bfp-26 of two floats. Its bits below the kept ones are
+// 0x7f'ffff'ff4d, under the half 0x80'0000'0000 and not the all-ones pattern
+// that leaves the product unsure: it rounds down, to 0x1.1968bep-26. Through
+// a double first, the quotient would land on that very midpoint, and the tie
+// would go to the even 0x1.1968cp-26 (the read tests hold this row and its
+// neighbours).
+//
+// Where X crosses a power of two or the next multiple of the last kept bit
+// that P does not reach, P's bits below the kept ones are all ones and round
+// it up to where X lies: the same float.
+
+// Below 10^q_min the value, less than 10^19 * 10^(q_min - 1) = 10^-46, lies
+// under half the smallest subnormal (2^-150, about 7.0e-46) and is 0; from
+// 10^(q_max + 1) = 10^39 on even w = 1 is past the largest float.
+constexpr int q_min = -64;
+constexpr int q_max = 38;
+constexpr int exact_q_max = 27;                             // 5^27 < 2^63 < 5^28
+constexpr int lowest_rounding_exponent = min_exponent - 1;  // 2^-150 rounds to 0 or up
+
+// floor(log2(5^q)) for |q| <= 64: 152170 / 2^16 is log2(5) to within 2^-18,
+// and q log2(5) is never that close to an integer here (checked below).
+constexpr int floor_log2_pow5(int q) { return (q * 152'170) >> 16; }
+
+// Unsigned integers of up to 320 bits while compiling: only the table and
+// its checks use them. An overflow throws, which no constant expression may:
+// the build fails.
+class constant_uint {
+ public:
+  static constexpr int limbs = 10;
+  constexpr explicit constant_uint(std::uint64_t v = 0) {
+    limb_[0] = static_cast<std::uint32_t>(v);
+    limb_[1] = static_cast<std::uint32_t>(v >> 32);
+  }
+  static constexpr constant_uint power_of_two(int n) {
+    constant_uint p;
+    p.limb_.at(static_cast<std::size_t>(n / 32)) = std::uint32_t{1} << (n % 32);
+    return p;
+  }
+  constexpr constant_uint& multiply(std::uint32_t f) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& l : limb_) {
+      const std::uint64_t t = std::uint64_t{l} * f + carry;
+      l = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry != 0) throw "constant_uint overflow";
+    return *this;
+  }
+  constexpr constant_uint& divide(std::uint32_t d) {
+    std::uint64_t rem = 0;
+    for (std::size_t i = limbs; i-- > 0;) {
+      const std::uint64_t t = (rem << 32) | limb_[i];
+      limb_[i] = static_cast<std::uint32_t>(t / d);
+      rem = t % d;
+    }
+    return *this;
+  }
+  constexpr constant_uint& shift_left(int n) {
+    for (; n > 0; --n) {
+      if ((limb_[limbs - 1] >> 31) != 0) throw "constant_uint overflow";
+      for (std::size_t i = limbs; i-- > 1;) limb_[i] = (limb_[i] << 1) | (limb_[i - 1] >> 31);
+      limb_[0] <<= 1;
+    }
+    return *this;
+  }
+  [[nodiscard]] constexpr int bit_length() const {
+    for (std::size_t i = limbs; i-- > 0;)
+      if (limb_[i] != 0) return static_cast<int>(32 * i) + static_cast<int>(std::bit_width(limb_[i]));
+    return 0;
+  }
+  // The 64 bits from bit `low` up.
+  [[nodiscard]] constexpr std::uint64_t bits_from(int low) const {
+    std::uint64_t v = 0;
+    for (int b = 63; b >= 0; --b) v = (v << 1) | bit(low + b);
+    return v;
+  }
+  friend constexpr int compare(const constant_uint& a, const constant_uint& b) {
+    for (std::size_t i = limbs; i-- > 0;)
+      if (a.limb_[i] != b.limb_[i]) return a.limb_[i] < b.limb_[i] ? -1 : 1;
+    return 0;
+  }
+
+ private:
+  [[nodiscard]] constexpr std::uint32_t bit(int b) const {
+    return b < 0 || b >= 32 * limbs ? 0 : (limb_[static_cast<std::size_t>(b / 32)] >> (b % 32)) & 1;
+  }
+  std::array<std::uint32_t, limbs> limb_{};
 };
 
-// floor(num / (den * 2^b)) for a quotient known to be below 2^25, found one
-// bit at a time: it runs once per number, so plainness beats speed here.
-quotient divide(bignum num, bignum den, int b) {
-  if (b < 0)
-    num.shift_left(-b);
-  else
-    den.shift_left(b);
-  bignum step = den;
-  step.shift_left(mantissa_bits);
-  std::uint32_t q = 0;
-  for (int i = mantissa_bits; i >= 0; --i) {
-    if (compare(num, step) >= 0) {
-      num.subtract(step);
-      q |= std::uint32_t{1} << i;
-    }
-    step.shift_right(1);
-  }
-  num.shift_left(1);
-  return {q, compare(num, den)};
+constexpr constant_uint pow5(int n) {
+  constant_uint p(1);
+  for (int i = 0; i < n; ++i) p.multiply(5);
+  return p;
 }
 
-// Digits below 2^53 and a power of ten up to 10^22 (5^22 below 2^53) are
-// exact doubles, so one double multiplication or division rounds their
-// product or quotient correctly. Its value lies in [10^-22, 10^37], inside the
-// normal float range, so narrowing it to float is right unless the double
-// landed exactly on a midpoint between two floats: there the first rounding
-// may have made a tie that the decimal does not have, and the long way decides.
-// So 1.63801692210086e-8, 15 digits over 10^22, lies just below the midpoint
-// 0x1.1968bfp-26 of two floats, yet its quotient rounds to that very double:
-// narrowed, the tie would go to the even 0x1.1968cp-26, while the nearest float
-// is 0x1.1968bep-26 (the read tests hold this row and its neighbours).
-static_assert(FLT_EVAL_METHOD == 0, "double operations must round to double");
-constexpr int exact_pow10_max = 22;
-constexpr int exact_digits_max_count = 15;  // 10^15 < 2^53
-constexpr int double_fraction_bits = 52;
-constexpr int float_fraction_bits = mantissa_bits - 1;
-constexpr int narrowed_bits = double_fraction_bits - float_fraction_bits;
-constexpr std::uint64_t narrowed_mask = (std::uint64_t{1} << narrowed_bits) - 1;
-constexpr std::uint64_t float_midpoint = std::uint64_t{1} << (narrowed_bits - 1);
+constexpr constant_uint pow10(int n) {
+  constant_uint p(1);
+  for (int i = 0; i < n; ++i) p.multiply(10);
+  return p;
+}
 
-constexpr std::array<double, exact_pow10_max + 1> exact_pow10 = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// For q < 0: floor(2^(63 + b) / 5^-q) with b the bit length of 5^-q (so that
+// g = -b), found as floor(2^reciprocal_bits / 5^-q), one division by 5 at a
+// time (floors of floors by integers are exact), shifted down; 2^(63 + 149)
+// for 5^64 lies well inside.
+constexpr int reciprocal_bits = 300;
+constexpr auto pow5_table = [] {
+  std::array<std::uint64_t, q_max - q_min + 1> t{};
+  for (int q = q_min; q <= q_max; ++q) {
+    std::uint64_t v = 0;
+    if (q >= 0) {
+      const constant_uint p = pow5(q);
+      const int b = p.bit_length();
+      v = b >= 64 ? p.bits_from(b - 64) : p.bits_from(0) << (64 - b);
+    } else {
+      constant_uint r = constant_uint::power_of_two(reciprocal_bits);
+      for (int i = 0; i < -q; ++i) r.divide(5);
+      v = r.bits_from(reciprocal_bits - 63 - pow5(-q).bit_length());
+    }
+    t.at(static_cast<std::size_t>(q - q_min)) = v;
+  }
+  return t;
+}();
+
+// Each entry checked another way than the one that made it, by
+// multiplication alone: T lies in [2^63, 2^64), T <= 5^q * 2^(63 - g) <
+// T + 1 (both sides scaled to integers), equality exactly where exact_q_max
+// says, and floor_log2_pow5 gives g.
+constexpr bool pow5_table_holds() {
+  for (int q = q_min; q <= q_max; ++q) {
+    const std::uint64_t t = pow5_table.at(static_cast<std::size_t>(q - q_min));
+    if ((t >> 63) == 0 || t == ~std::uint64_t{0}) return false;
+    const int g = q >= 0 ? pow5(q).bit_length() - 1 : -pow5(-q).bit_length();
+    if (floor_log2_pow5(q) != g) return false;
+    // q >= 0: T * 2^(g - 63) against 5^q; q < 0: T * 5^-q against 2^(63 - g).
+    const auto scaled = [&](std::uint64_t v) {
+      constant_uint n(v);
+      if (q < 0)
+        for (int i = 0; i < -q; ++i) n.multiply(5);
+      else if (g > 63)
+        n.shift_left(g - 63);
+      return n;
+    };
+    constant_uint exact = q < 0 ? constant_uint::power_of_two(63 - g) : pow5(q);
+    if (q >= 0 && g < 63) exact.shift_left(63 - g);
+    const int low = compare(scaled(t), exact);
+    if (low > 0 || compare(exact, scaled(t + 1)) >= 0) return false;
+    if ((low == 0) != (q >= 0 && q <= exact_q_max)) return false;
+  }
+  return true;
+}
+static_assert(pow5_table_holds());
+
+// The bounds beside q_min and q_max: 2^150 <= 10^46 and 10^39 >= 2^128.
+static_assert(compare(constant_uint::power_of_two(-lowest_rounding_exponent),
+                      pow10(-(decimal::significand_digits + q_min - 1))) <= 0);
+static_assert(compare(pow10(q_max + 1), constant_uint::power_of_two(max_exponent + 1)) >= 0);
+
+struct product {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+product multiply(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ using wide = unsigned __int128;
+  const wide p = static_cast<wide>(a) * b;
+  return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+#else
+  constexpr std::uint64_t half = 0xffff'ffff;
+  const std::uint64_t ll = (a & half) * (b & half);
+  const std::uint64_t lh = (a & half) * (b >> 32);
+  const std::uint64_t hl = (a >> 32) * (b & half);
+  const std::uint64_t hh = (a >> 32) * (b >> 32);
+  const std::uint64_t mid = (ll >> 32) + (lh & half) + (hl & half);
+  return {hh + (lh >> 32) + (hl >> 32) + (mid >> 32), (mid << 32) | (ll & half)};
+#endif
+}
+
+// P rounded to the nearest float, for 1 <= w < 2^64 and q in [q_min, q_max]:
+// its bits (inf_bits for any overflow), and whether they are surely those
+// of w * 10^q. Either way they are at most one float away from them: P
+// lies within 2^64 of X, far less than the gap between two floats.
+struct rounded {
+  std::uint32_t bits;
+  bool sure;
+};
+
+rounded round_product(std::uint64_t w, int q) {
+  const int l = std::countl_zero(w);
+  const product p = multiply(w << l, pow5_table[static_cast<std::size_t>(q - q_min)]);
+  const int top = 126 + static_cast<int>(p.high >> 63);  // P's leading bit
+  const int scale = q + floor_log2_pow5(q) - 63 - l;     // value = X * 2^scale
+  const int k = top + scale;                             // value in [2^k, 2^(k + 1))
+  // Past the largest float even before rounding; or, below, under
+  // X * 2^scale < 2^(top + 1 + scale) <= 2^-150, which rounds to zero.
+  if (k > max_exponent) return {inf_bits, true};
+  if (k < lowest_rounding_exponent) return {0, true};
+  const int e = std::max(k - (mantissa_bits - 1), min_exponent);  // weight of the last kept bit
+  // The kept bits are the high word's from bit `below` up: 39 or 40 for a
+  // normal number, at most 64 for the smallest subnormals (k >= -150).
+  const int below = e - scale - 64;
+  const std::uint64_t half = std::uint64_t{1} << (below - 1);
+  const std::uint64_t rest = p.high & ((half << 1) - 1);  // the bits below the kept ones
+  std::uint64_t m = (p.high >> (below - 1)) >> 1;
+  const bool exact = q >= 0 && q <= exact_q_max;
+  const bool sure = exact || rest != half - 1;  // else a midpoint may lie between P and X
+  // An inexact X lies above P, so above a midpoint that P reaches.
+  if (rest > half || (rest == half && (p.low != 0 || !exact || (m & 1) != 0))) ++m;
+  // m * 2^e with m in [0, 2^24] and e >= -149: adding m to the exponent field
+  // of e carries the hidden bit into place, for subnormals and normals alike.
+  return {
+      (static_cast<std::uint32_t>(e - min_exponent) << (mantissa_bits - 1)) + static_cast<std::uint32_t>(m),
+      sure};
+}
+
+// The bits of the float nearest to w * 10^q; false where the product cannot
+// decide or the float would not be finite.
+bool nearest(std::uint64_t w, int q, std::uint32_t& bits) {
+  const rounded r = round_product(w, q);
+  bits = r.bits;
+  return r.sure && r.bits < inf_bits;
+}
+// The largest bits formed above, for k = max_exponent and m = 2^24, fit.
+static_assert((std::uint64_t{max_exponent - (mantissa_bits - 1) - min_exponent} << (mantissa_bits - 1)) +
+                  (std::uint64_t{1} << mantissa_bits) <=
+              0xffff'ffffu);
 
 }  // namespace
 
 namespace detail {
 
-bool to_float_fast(const decimal& d, float& value) {
-  if (d.sticky || d.count > exact_digits_max_count) return false;
-  if (d.exponent < -exact_pow10_max || d.exponent > exact_pow10_max) return false;
-  std::uint64_t w = 0;
-  for (int i = 0; i < d.count; ++i) w = w * 10 + d.digits[i];
-  const double p = exact_pow10[static_cast<std::size_t>(d.exponent < 0 ? -d.exponent : d.exponent)];
-  const auto x = static_cast<double>(w);
-  const double product = d.exponent < 0 ? x / p : x * p;
-  if ((std::bit_cast<std::uint64_t>(product) & narrowed_mask) == float_midpoint) return false;
-  value = static_cast<float>(product);
-  if (d.negative) value = -value;
+bool to_float_fast(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude) {
+  if (w == 0 || w >= decimal::significand_end) return false;
+  if (q < q_min) {
+    magnitude = 0;
+    return true;
+  }
+  if (q > q_max) return false;
+  if (!dropped && to_float_small(w, q, magnitude)) return true;
+  std::uint32_t bits = 0;
+  if (!nearest(w, static_cast<int>(q), bits)) return false;
+  // The value lies strictly between w * 10^q and (w + 1) * 10^q, and rounding
+  // is monotonic: where both ends give one float, so does the value.
+  if (std::uint32_t up = 0; dropped && (!nearest(w + 1, static_cast<int>(q), up) || up != bits)) return false;
+  magnitude = std::bit_cast<float>(bits);
   return true;
 }
+
+bool to_float_fast(const decimal& d, float& value) {
+  const int leading = std::min(d.count, decimal::significand_digits);
+  std::uint64_t w = 0;
+  for (int i = 0; i < leading; ++i) w = w * 10 + d.digits[i];
+  bool dropped = d.sticky;
+  for (int i = leading; i < d.count; ++i) dropped |= d.digits[i] != 0;
+  float magnitude = 0;
+  if (!to_float_fast(w, d.exponent + (d.count - leading), dropped, magnitude)) return false;
+  value = d.negative ? -magnitude : magnitude;
+  return true;
+}
+
+static_assert(underflow_decade + 1 - (decimal::significand_digits - 1) >= q_min &&
+              overflow_decade - 1 <= q_max);
 
 conversion to_float_exact(const decimal& d) {
   // The sticky flag becomes one more digit, a 1: it sits below every digit a
   // midpoint can have, so it moves the value off a tie without reaching the
   // next one.
-  const int count = d.count + (d.sticky ? 1 : 0);
+  // Zeros ahead of the first significant digit, which the reader never
+  // stores, are passed over all the same: the bounds below count from it.
+  int first = 0;
+  while (first < d.count && d.digits[static_cast<std::size_t>(first)] == 0) ++first;
+  const int count = d.count - first + (d.sticky ? 1 : 0);
   if (count == 0) return {from_bits(0, d.negative), false};
   const std::int64_t exponent = d.exponent - (d.sticky ? 1 : 0);
   const std::int64_t leading = exponent + count - 1;  // decade of the first digit
   if (leading >= overflow_decade) return {from_bits(max_bits, d.negative), true};
   if (leading <= underflow_decade) return {from_bits(0, d.negative), false};
 
-  bignum num;
-  for (int i = 0; i < d.count; ++i) num.multiply(10, d.digits[i]);
-  if (d.sticky) num.multiply(10, 1);
-  bignum den(1);
+  const auto digit = [&d, first](int i) {
+    const int at = first + i;
+    return at < d.count ? d.digits[static_cast<std::size_t>(at)] : std::uint8_t{1};
+  };
+
+  // A first float from the product of the first digits (their q lies in the
+  // table: the leading decade is in [-46, 38] here). The value v lies in
+  // [w * 10^q, (w + 1) * 10^q), with w * 10^q = v when there are no more
+  // digits and a relative width below 10^-18 when there are (w >= 10^18);
+  // P lies below w * 10^q by a relative 2^-62 or less. So P <= v, and
+  // rounding is monotonic: the float is never above the nearest one; and
+  // the whole stretch from P to v holds at most one midpoint, as two are a
+  // relative 2^-24 or more apart: it is the nearest or the one below it.
+  const int n = std::min(count, decimal::significand_digits);
+  std::uint64_t w = 0;
+  for (int i = 0; i < n; ++i) w = w * 10 + digit(i);
+  std::uint32_t bits = round_product(w, static_cast<int>(exponent) + (count - n)).bits;
+  if (bits >= inf_bits) return {from_bits(max_bits, d.negative), true};
+
+  // Which one: the decimal against the midpoint above that float, both
+  // scaled to integers, digits * 10^exponent against (2m + 1) * 2^(k - 1)
+  // for the float m * 2^k. A tie goes to the even one.
+  bignum value;
+  for (int i = 0; i < count; ++i) value.multiply(10, digit(i));
+  const std::uint32_t field = bits >> (mantissa_bits - 1);
+  const std::uint32_t fraction = bits & ((std::uint32_t{1} << (mantissa_bits - 1)) - 1);
+  const std::uint32_t m = field == 0 ? fraction : fraction | (std::uint32_t{1} << (mantissa_bits - 1));
+  const int k = field == 0 ? min_exponent : static_cast<int>(field) - 1 + min_exponent;
+  bignum midpoint(2 * std::uint64_t{m} + 1);
   const int e = static_cast<int>(exponent);  // within a few hundred of 0 here
   if (e >= 0)
-    num.multiply_pow10(e);
+    value.multiply_pow10(e);
   else
-    den.multiply_pow10(-e);
-
-  // num / den lies in [2^(n-1-m), 2^(n+1-m)) for bit lengths n and m, so this
-  // b puts the quotient in [2^23, 2^25).
-  int b = std::max(num.bit_length() - den.bit_length() - mantissa_bits, min_exponent);
-  quotient r = divide(num, den, b);
-  if (r.q >= std::uint32_t{1} << mantissa_bits) r = divide(num, den, ++b);
-
-  std::uint32_t q = r.q;
-  if (r.half > 0 || (r.half == 0 && (q & 1) != 0)) ++q;
-  // q * 2^b with q in [0, 2^24] and b >= -149: adding q to the exponent field
-  // of b carries the hidden bit into place, for subnormals and normals alike.
-  const std::uint32_t bits = (static_cast<std::uint32_t>(b - min_exponent) << (mantissa_bits - 1)) + q;
+    midpoint.multiply_pow10(-e);
+  if (k - 1 >= 0)
+    midpoint.shift_left(k - 1);
+  else
+    value.shift_left(1 - k);
+  const int above = compare(value, midpoint);
+  if (above > 0 || (above == 0 && (bits & 1) != 0)) ++bits;
   if (bits >= inf_bits) return {from_bits(max_bits, d.negative), true};
   return {from_bits(bits, d.negative), false};
 }

@@ -2,7 +2,10 @@
 // Reading a number: a scanner that takes one character at a time from any
 // source and keeps a fixed amount of state whatever the length of the input.
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cfloat>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +31,14 @@ struct decimal {
   // decides the result, and no input shorter than 10^18 characters can make
   // the saturated sum of two such counters differ in sign from the true one.
   static constexpr std::int64_t exponent_limit = 1'000'000'000'000'000'000;
+  // The fast conversion takes the first digits as one 64-bit integer w, and
+  // w + 1 when digits were dropped: 10^19 - 1 and 10^19 both fit.
+  static constexpr int significand_digits = 19;
+  static constexpr std::uint64_t significand_end = 10'000'000'000'000'000'000u;  // 10^19 (no wider type)
 
-  std::array<std::uint8_t, max_digits> digits{};
+  // Only the first `count` are ever read, so none is set before it is kept:
+  // clearing all of them would cost a short number more than its reading.
+  std::array<std::uint8_t, max_digits> digits;
   int count = 0;
   bool sticky = false;
   bool negative = false;
@@ -68,13 +77,35 @@ namespace detail {
 // sure; the exact way decides every decimal.
 bool to_float_fast(const decimal& d, float& value);
 conversion to_float_exact(const decimal& d);
+
+// The fast way itself, which to_float_fast and the reader share: the binary32
+// magnitude nearest to w * 10^q for w >= 1, or, when `dropped`, to some value
+// strictly between w * 10^q and (w + 1) * 10^q (the digits after the first
+// significand_digits were not all zero). True and the value stored only where
+// the result is sure and finite; false sends the decimal to the exact way.
+bool to_float_fast(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude);
+
+// Its first step, kept where the reader inlines it: digits up to 2^24 and a
+// power of ten up to 10^10 (5^10 < 2^24) are exact floats, so one float
+// multiplication or division rounds w * 10^q correctly (Clinger), as IEEE
+// arithmetic rounds every operation once.
+static_assert(FLT_EVAL_METHOD == 0, "float operations must round to float");
+constexpr std::uint64_t small_significand_max = std::uint64_t{1} << 24;
+constexpr int small_q_max = 10;
+constexpr float small_pow10[small_q_max + 1] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                                1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+inline bool to_float_small(std::uint64_t w, std::int64_t q, float& magnitude) {
+  if (w > small_significand_max || q < -small_q_max || q > small_q_max) return false;
+  const auto x = static_cast<float>(w);
+  magnitude = q < 0 ? x / small_pow10[-q] : x * small_pow10[q];
+  return true;
+}
 }  // namespace detail
 
 namespace detail {
-constexpr bool is_space(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+// ' ', and '\t' '\n' '\v' '\f' '\r', which are consecutive.
+constexpr bool is_space(int c) { return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t'; }
+constexpr bool is_digit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
 }  // namespace detail
 
 namespace detail {
@@ -94,11 +125,16 @@ struct run {
   int next;  // the byte after the run, as peek() gives it
 };
 
-// Eight bytes at once, in either byte order: every byte test below treats the
-// eight alike.
-inline std::uint64_t load_eight(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
+// Eight bytes at once, the first in the lowest byte of the word on every
+// machine: the byte tests below treat the eight alike, and the digit values
+// need the order.
+constexpr std::uint64_t load_eight(const char* p) {
+  std::uint64_t w = 0;
+  if (std::is_constant_evaluated() || std::endian::native != std::endian::little) {
+    for (int i = 0; i < 8; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  } else {
+    std::memcpy(&w, p, sizeof w);
+  }
   return w;
 }
 constexpr std::uint64_t eight(char c) { return 0x0101'0101'0101'0101u * static_cast<unsigned char>(c); }
@@ -107,6 +143,53 @@ constexpr bool eight_digits(std::uint64_t w) {
   constexpr std::uint64_t high = 0xf0f0'f0f0'f0f0'f0f0u;
   return ((w & high) | (((w + eight(6)) & high) >> 4)) == eight(0x33);
 }
+
+// How many of the eight bytes, from the first on, are digits. With each
+// byte's high bit cleared, adding 0x46 sets it from 0x3a up and adding 0x50
+// from 0x30 up, and no sum carries into the next byte.
+constexpr int leading_digits(std::uint64_t w) {
+  constexpr std::uint64_t high = eight(static_cast<char>(0x80));
+  const std::uint64_t low7 = w & ~high;
+  const std::uint64_t digit = ~w & (low7 + eight(0x50)) & ~(low7 + eight(0x46)) & high;
+  return std::countr_zero(~digit & high) / 8;
+}
+static_assert(leading_digits(load_eight("12345678")) == 8);
+static_assert(leading_digits(load_eight("70.5\n739")) == 2);
+static_assert(leading_digits(load_eight("/0123456")) == 0);
+static_assert(leading_digits(load_eight("09:12345")) == 2);
+static_assert(leading_digits(load_eight("9\xb0"
+                                        "123456")) == 1);
+
+// The number that eight digit bytes spell, the first one most significant,
+// in three multiplications instead of eight. No step carries between bytes
+// or halves: a byte pair becomes 10 * a + b <= 99 in the first byte, and the
+// four pairs p0..p3 at bytes 0, 2, 4, 6 meet in the high half as
+// p0 * 10^6 + p1 * 10^4 + p2 * 100 + p3 < 10^8 < 2^32, above a low half of at
+// most p0 * 100 + p1 <= 9999.
+constexpr std::uint32_t eight_digit_value(std::uint64_t w) {
+  w -= eight('0');
+  w = w * 10 + (w >> 8);
+  constexpr std::uint64_t pairs = 0x0000'00ff'0000'00ff;  // bytes 0 and 4
+  constexpr std::uint64_t first_third = 100 + (std::uint64_t{1'000'000} << 32);
+  constexpr std::uint64_t second_fourth = 1 + (std::uint64_t{10'000} << 32);
+  return static_cast<std::uint32_t>(((w & pairs) * first_third + ((w >> 16) & pairs) * second_fourth) >> 32);
+}
+static_assert(eight_digit_value(load_eight("12345678")) == 12'345'678);
+static_assert(eight_digit_value(load_eight("99999999")) == 99'999'999);
+static_assert(eight_digit_value(load_eight("00000000")) == 0);
+static_assert(eight_digit_value(load_eight("90000009")) == 90'000'009);
+
+// The first n of eight bytes moved to the last places behind '0's, so that
+// eight_digit_value gives the number that those n digits spell.
+constexpr std::uint64_t last_of_eight(std::uint64_t w, int n) {
+  return n == 8 ? w : n == 0 ? eight('0') : (w << (8 * (8 - n))) | (eight('0') >> (8 * n));
+}
+static_assert(eight_digit_value(last_of_eight(load_eight("739\n70.5"), 3)) == 739);
+static_assert(eight_digit_value(last_of_eight(load_eight("5\n123456"), 1)) == 5);
+static_assert(eight_digit_value(last_of_eight(load_eight("\n1234567"), 0)) == 0);
+
+constexpr std::uint64_t pow10_upto_eight[] = {1,       10,        100,        1'000,      10'000,
+                                              100'000, 1'000'000, 10'000'000, 100'000'000};
 
 // Takes bytes for as long as keep(byte) holds. keep sees each byte once, in
 // order, and the byte that stops the run is left as the next one. From a
@@ -140,19 +223,206 @@ run take_run(Source& in, int c, Keep keep, KeepEight keep_eight) {
   return r;
 }
 
+// Takes the digits past the kept ones, from c on: they count, and whether
+// one of them is not zero. This is all a long number costs beyond its first
+// digits, so from a buffered source it goes a block at a time, in a loop
+// that compilers turn into vector instructions.
+template <class Source>
+run drop_digits(Source& in, int c, bool& nonzero) {
+  if constexpr (buffered_source<Source>) {
+    constexpr std::ptrdiff_t block = 256;
+    run r{0, c};
+    while (is_digit(r.next)) {
+      const std::string_view held = in.buffered();  // starts with r.next
+      const char* const begin = held.data();
+      const char* const end = begin + held.size();
+      const char* p = begin;
+      for (; end - p >= block; p += block) {
+        // Each byte less '0', wrapping: 0..9 for a digit, more for any other.
+        unsigned char largest = 0;
+        unsigned char set = 0;  // any bit of a digit other than '0'
+        for (std::ptrdiff_t k = 0; k < block; ++k) {
+          const auto v = static_cast<unsigned char>(static_cast<unsigned char>(p[k]) - '0');
+          largest = std::max(largest, v);
+          set |= v;
+        }
+        if (largest > 9) break;
+        nonzero |= set != 0;
+      }
+      for (; p != end && is_digit(static_cast<unsigned char>(*p)); ++p) nonzero |= *p != '0';
+      const auto n = static_cast<std::size_t>(p - begin);
+      in.skip(n);
+      r.length += static_cast<std::int64_t>(n);
+      r.next = p != end ? static_cast<unsigned char>(*p) : in.peek();
+    }
+    return r;
+  } else {
+    return take_run(
+        in, c,
+        [&nonzero](int b) {
+          if (!is_digit(b)) return false;
+          nonzero |= b != '0';
+          return true;
+        },
+        [](std::uint64_t) { return false; });
+  }
+}
+
+// The significant digits of a number as the reader gathers them: all kept
+// ones in the decimal for the exact way, and for the fast way the first
+// significand_digits of them as one integer, with whether any later kept one
+// is not zero.
+struct significand {
+  std::uint64_t leading = 0;
+  bool later_nonzero = false;
+};
+
+// Keeps digits from c on, until a byte that is no digit or until the decimal
+// holds max_digits, and returns how many it took and the byte after them.
+// From a buffered source it takes the digits among eight held bytes at once,
+// stopping at the end of the first significand_digits.
+template <class Source>
+run keep_digits(Source& in, int c, decimal& d, significand& s) {
+  constexpr int word = sizeof(std::uint64_t);
+  run r{0, c};
+  while (is_digit(r.next) && d.count < decimal::max_digits) {
+    if constexpr (buffered_source<Source>) {
+      const std::string_view held = in.buffered();  // starts with r.next
+      if (held.size() >= word) {
+        const std::uint64_t w = load_eight(held.data());
+        int n = std::min(leading_digits(w), decimal::max_digits - d.count);
+        if (d.count < decimal::significand_digits) n = std::min(n, decimal::significand_digits - d.count);
+        const std::uint64_t last = last_of_eight(w, n);
+        if (d.count < decimal::significand_digits)
+          s.leading = s.leading * pow10_upto_eight[n] + eight_digit_value(last);
+        else
+          s.later_nonzero |= last != eight('0');
+        // All eight bytes where they fit, the n digits among them: the bytes
+        // past the count are never read.
+        if (d.count <= decimal::max_digits - word) {
+          const std::uint64_t values = w - eight('0');
+          for (int k = 0; k < word; ++k) d.digits[d.count + k] = static_cast<std::uint8_t>(values >> (8 * k));
+        } else {
+          for (int k = 0; k < n; ++k) d.digits[d.count + k] = static_cast<std::uint8_t>(held[k] - '0');
+        }
+        d.count += n;
+        in.skip(static_cast<std::size_t>(n));
+        r.length += n;
+        const auto taken = static_cast<std::size_t>(n);
+        r.next = taken < held.size() ? static_cast<unsigned char>(held[taken]) : in.peek();
+        continue;
+      }
+    }
+    const int digit = r.next - '0';
+    if (d.count < decimal::significand_digits)
+      s.leading = s.leading * 10 + static_cast<unsigned>(digit);
+    else
+      s.later_nonzero |= digit != 0;
+    d.digits[d.count++] = static_cast<std::uint8_t>(digit);
+    ++r.length;
+    in.bump();
+    r.next = in.peek();
+  }
+  return r;
+}
+
+// A number read in place from the bytes a source holds, when it ends before
+// they do and the fast conversion is sure of it: the bytes are taken and the
+// number stored. Otherwise nothing is taken and false returned, and the
+// streaming reader below takes the same bytes again, one way for all inputs
+// (incomplete numbers, overflows, numbers that run past what is held, and
+// what the fast conversion leaves to the exact one).
+// The white space before the number is taken in place too, and stays taken
+// when the number is left to the streaming reader.
+template <class Source>
+bool read_held(Source& in, float& number) {
+  if (in.peek() < 0) return false;
+  // Not empty after peek(). A number longer than the window is left to the
+  // streaming reader before much of it has been looked at twice.
+  constexpr std::size_t window = 1024;
+  const std::string_view held = in.buffered().substr(0, window);
+  const char* const end = held.data() + held.size();
+  const char* first = held.data();
+  while (first != end && is_space(static_cast<unsigned char>(*first))) ++first;
+  const auto space = static_cast<std::size_t>(first - held.data());
+  const auto leave = [&in, space] {
+    in.skip(space);
+    return false;
+  };
+  if (first == end) return leave();
+  const char* p = first;
+  constexpr std::ptrdiff_t word = sizeof(std::uint64_t);
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  std::uint64_t w = 0;     // the first significand_digits significant digits
+  int n = 0;               // how many of those there are
+  bool dropped = false;    // a non-zero digit after them
+  std::int64_t scale = 0;  // value = w * 10^scale, plus a little if dropped
+  const auto take_digits = [&](bool after_point) {
+    if (n == 0) {
+      const char* const zeros = p;
+      while (p != end && *p == '0') ++p;
+      if (after_point) scale -= p - zeros;
+    }
+    const int before = n;
+    // Eight digits at once while they fit.
+    for (std::uint64_t eight_bytes = 0; n <= decimal::significand_digits - word && end - p >= word &&
+                                        eight_digits(eight_bytes = load_eight(p));
+         n += word, p += word)
+      w = w * 100'000'000 + eight_digit_value(eight_bytes);
+    for (; n < decimal::significand_digits && p != end && is_digit(static_cast<unsigned char>(*p)); ++p, ++n)
+      w = w * 10 + static_cast<unsigned>(*p - '0');
+    if (after_point) scale -= n - before;
+    if (n == decimal::significand_digits) {  // the digits after those only count
+      const char* const rest = p;
+      std::uint64_t eight_bytes = 0;
+      while (end - p >= word && eight_digits(eight_bytes = load_eight(p))) {
+        dropped |= eight_bytes != eight('0');
+        p += word;
+      }
+      for (; p != end && is_digit(static_cast<unsigned char>(*p)); ++p) dropped |= *p != '0';
+      if (!after_point) scale += p - rest;
+    }
+  };
+  const char* const integer = p;
+  take_digits(false);
+  bool any_digit = p != integer;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    take_digits(true);
+    any_digit |= p != fraction;
+  }
+  if (!any_digit) return leave();
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool minus = p != end && *p == '-';
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    // Exponents this long are rare enough to leave to the saturating counters.
+    constexpr std::int64_t longest = 100'000'000;
+    std::int64_t e = 0;
+    const char* const exponent = p;
+    for (; p != end && is_digit(static_cast<unsigned char>(*p)) && e < longest; ++p) e = e * 10 + (*p - '0');
+    if (p == exponent || e >= longest) return leave();
+    scale += minus ? -e : e;
+  }
+  if (p == end) return leave();  // the number may go on past what is held
+  float magnitude = 0;
+  if (n != 0 && (dropped || !to_float_small(w, scale, magnitude)) &&
+      !to_float_fast(w, scale, dropped, magnitude))
+    return leave();
+  in.skip(static_cast<std::size_t>(p - held.data()));
+  number = negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace detail
 
-// Source: int peek() gives the next byte (0..255) or a negative value at the
-// end of the input; void bump() moves past it; void before_read() runs once
-// for every read that takes place, before any byte is examined.
+namespace detail {
+
+// The reader for every input, one byte at a time from any source (with runs
+// taken in place from a buffered one), after before_read().
 template <class Source>
-void read_number(Source& in, input_state& state, float& number) {
-  using detail::is_digit;
-  if (state.failed || state.at_end) {
-    state.failed = true;
-    return;
-  }
-  in.before_read();
+void read_streaming(Source& in, input_state& state, float& number) {
   int c = detail::take_run(
               in, in.peek(), [](int b) { return detail::is_space(b); },
               [](std::uint64_t w) { return w == detail::eight(' '); })
@@ -167,6 +437,7 @@ void read_number(Source& in, input_state& state, float& number) {
   };
 
   decimal d;
+  detail::significand sig;
   if (c == '+' || c == '-') {
     d.negative = c == '-';
     c = advance();
@@ -186,24 +457,14 @@ void read_number(Source& in, input_state& state, float& number) {
         if (after_point) d.shift(-zeros.length);
       } else if (d.count == decimal::max_digits) {
         bool nonzero = false;
-        const detail::run dropped = detail::take_run(
-            in, c,
-            [&nonzero](int b) {
-              if (!is_digit(b)) return false;
-              nonzero |= b != '0';
-              return true;
-            },
-            [&nonzero](std::uint64_t w) {
-              if (!detail::eight_digits(w)) return false;
-              nonzero |= w != detail::eight('0');
-              return true;
-            });
+        const detail::run dropped = detail::drop_digits(in, c, nonzero);
         c = dropped.next;
         d.sticky |= nonzero;
         if (!after_point) d.shift(dropped.length);
       } else {
-        d.add_digit(c - '0', after_point);
-        c = advance();
+        const detail::run kept = detail::keep_digits(in, c, d, sig);
+        c = kept.next;
+        if (after_point) d.shift(-kept.length);
       }
     } else if (c == '.' && !after_point) {
       after_point = true;
@@ -232,9 +493,34 @@ void read_number(Source& in, input_state& state, float& number) {
     state.failed = true;
     return;
   }
-  const conversion r = to_float(d);
+  // The same decisions as to_float(d), without gathering the leading digits again.
+  const int later = d.count > decimal::significand_digits ? d.count - decimal::significand_digits : 0;
+  if (float magnitude = 0;
+      detail::to_float_fast(sig.leading, d.exponent + later, sig.later_nonzero || d.sticky, magnitude)) {
+    number = d.negative ? -magnitude : magnitude;
+    return;
+  }
+  const conversion r = detail::to_float_exact(d);
   number = r.value;
   if (r.overflow) state.failed = true;
+}
+
+}  // namespace detail
+
+// Source: int peek() gives the next byte (0..255) or a negative value at the
+// end of the input; void bump() moves past it; void before_read() runs once
+// for every read that takes place, before any byte is examined.
+template <class Source>
+void read_number(Source& in, input_state& state, float& number) {
+  if (state.failed || state.at_end) {
+    state.failed = true;
+    return;
+  }
+  in.before_read();
+  if constexpr (detail::buffered_source<Source>) {
+    if (detail::read_held(in, number)) return;
+  }
+  detail::read_streaming(in, state, number);
 }
 
 // A source over text held in memory, for callers that have the whole input.
