@@ -1,6 +1,8 @@
 #pragma once
 // What the two programs write around the numbers, as the end-to-end tests
-// expect it (line ends as "\n"), and which program a case runs.
+// expect it (line ends as "\n"), and which program a case runs. file_input.sh
+// reads the texts from here too: each stays one line of the form
+// `inline const std::string name = "text";`.
 
 #include <array>
 #include <string>

@@ -37,13 +37,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-// The program with the given descriptor as its standard input, from start to end.
-run_result run_on(calculator program, int in) {
-  launch how;
-  how.in = in;
-  return started_program(path_of(program), how).finish();
-}
-
 // The state letter of a process ('S' asleep in a wait, 'Z' ended), or '?' once it is gone.
 char state_of(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -136,9 +129,11 @@ TEST_P(one_input_many_runs, each_run_takes_its_own_numbers) {
   const auto& [c, kind] = GetParam();
   const shared_input in(kind, c.input);
   ASSERT_GE(in.fd(), 0);
+  launch on_the_input;
+  on_the_input.in = in.fd();
   for (std::size_t i = 0; i < c.runs.size(); ++i) {
     const run_step& step = c.runs[i];
-    const run_result r = run_on(step.program, in.fd());
+    const run_result r = started_program(path_of(step.program), on_the_input).finish();
     EXPECT_EQ(r.out, all_prompts_of(step.program) + step.written) << "run " << i + 1;
     EXPECT_EQ(r.err, "") << "run " << i + 1;
     EXPECT_FALSE(r.timed_out) << "run " << i + 1;

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -105,10 +107,15 @@ void exec_program(const std::string& path) {
 
 deadline deadline_after(int ms) { return steady_clock::now() + milliseconds(ms); }
 
+namespace {
+
+// Whether fd has bytes (or its end) to read before the deadline.
 bool readable(int fd, deadline until) {
   pollfd p{fd, POLLIN, 0};
   return poll_until(&p, 1, until) > 0;
 }
+
+}  // namespace
 
 bool write_all(int fd, std::string_view text, deadline until) {
   while (!text.empty()) {
@@ -142,8 +149,9 @@ drained read_to_end(int fd, deadline until) {
 
 namespace {
 
-// As wait_or_kill, with what the wait learns: the resources the child used,
-// and whether it was killed at the deadline.
+// The wait status of a child once it has ended, with the resources it used;
+// killed, and *killed set, if it has not ended by the deadline. -1, which is
+// no exit, when there is nothing to wait for.
 int wait_or_kill(pid_t pid, deadline until, rusage* usage, bool* killed) {
   int status = -1;
   // Short naps first: most programs have ended by the time this is asked.
@@ -152,7 +160,7 @@ int wait_or_kill(pid_t pid, deadline until, rusage* usage, bool* killed) {
     if (steady_clock::now() > until) {
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, usage);
-      if (killed != nullptr) *killed = true;
+      *killed = true;
       break;
     }
     std::this_thread::sleep_for(nap);
@@ -162,21 +170,39 @@ int wait_or_kill(pid_t pid, deadline until, rusage* usage, bool* killed) {
 
 }  // namespace
 
-int wait_or_kill(pid_t pid, deadline until) { return wait_or_kill(pid, until, nullptr, nullptr); }
-
 // --- A started program ----------------------------------------------------------
 
-started_program::started_program(const std::string& path, const launch& how) : wait_ms_(how.wait_ms) {
+started_program::started_program(const std::string& path, const launch& how)
+    : wait_ms_(how.wait_ms), terminal_(how.terminal) {
   // This process must survive writing to a program that has exited.
   signal(SIGPIPE, SIG_IGN);
-  const stream_ends in = ends_of(how.in, true);
-  const stream_ends out = ends_of(how.out, false);
-  const stream_ends err = ends_of(how.err, false);
+  stream_ends in;
+  stream_ends out;
+  stream_ends err;
+  int tty = -1;  // the program's side of its terminal
+  if (how.terminal) {
+    int screen = -1;
+    if (openpty(&screen, &tty, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    fcntl(screen, F_SETFD, FD_CLOEXEC);
+    fcntl(tty, F_SETFD, FD_CLOEXEC);
+    // Keys go in and the screen comes out on this one side; the input gets a
+    // descriptor of its own so that each can be closed alone.
+    in.test = fcntl(screen, F_DUPFD_CLOEXEC, 0);
+    out.test = screen;
+  } else {
+    in = ends_of(how.in, true);
+    out = ends_of(how.out, false);
+    err = ends_of(how.err, false);
+  }
   pid_ = fork();
   if (pid_ == 0) {
-    place(in.child, 0);
-    place(out.child, 1);
-    place(err.child, 2);
+    if (tty >= 0) {
+      login_tty(tty);  // a session of its own, with the terminal as its streams
+    } else {
+      place(in.child, 0);
+      place(out.child, 1);
+      place(err.child, 2);
+    }
     for (const auto& [name, value] : how.env) {
       if (value == "\x01")
         unsetenv(name.c_str());
@@ -188,7 +214,8 @@ started_program::started_program(const std::string& path, const launch& how) : w
   }
   // The pipes' child ends are the child's alone; given descriptors stay the caller's.
   for (const stream_ends& s : {in, out, err})
-    if (s.test >= 0) close(s.child);
+    if (s.test >= 0 && s.child >= 0) close(s.child);
+  if (tty >= 0) close(tty);
   in_ = in.test;
   out_ = out.test;
   err_ = err.test;
@@ -210,7 +237,8 @@ started_program::started_program(started_program&& other) noexcept
       wait_ms_(other.wait_ms_),
       out_text_(std::move(other.out_text_)),
       err_text_(std::move(other.err_text_)),
-      timed_out_(other.timed_out_) {}
+      timed_out_(other.timed_out_),
+      terminal_(other.terminal_) {}
 
 started_program::~started_program() {
   close_fd(in_);
@@ -226,12 +254,12 @@ void started_program::close_input() { close_fd(in_); }
 void started_program::close_output() { close_fd(out_); }
 void started_program::kill_now() {
   if (pid_ > 0) kill(pid_, SIGKILL);
+  close_fd(in_);  // nothing reads it any more
 }
 
 void started_program::give_up() {
   kill_now();
   timed_out_ = true;
-  close_fd(in_);
   close_fd(out_);
   close_fd(err_);
 }
@@ -260,8 +288,8 @@ bool started_program::pump(std::string_view input, const std::function<bool()>& 
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n > 0) {
       into.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      close_fd(fd);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      close_fd(fd);  // its end; EIO for a terminal that the program has let go
     }
   };
   bool ended = false;
@@ -321,7 +349,8 @@ run_result started_program::finish() {
   pid_ = -1;
   if (status != -1 && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (status != -1 && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = as_lines(out_text_);
+  // A terminal's screen holds the line ends that the terminal made.
+  result.out = terminal_ ? out_text_ : as_lines(out_text_);
   result.err = err_text_;
   result.timed_out = timed_out_;
   result.max_rss_kib = usage.ru_maxrss;

@@ -1,6 +1,7 @@
 #pragma once
 // The one place where the tests start a program: its standard streams go to
-// pipes, to descriptors the caller chooses, or nowhere; its input is fed, its
+// pipes, to descriptors the caller chooses, nowhere, or a pseudo-terminal; its
+// input is fed (all at once, or streamed piece by piece through send()), its
 // output collected and its end waited for, and it is killed once a wait on it
 // lasts too long, so that no test hangs.
 
@@ -46,9 +47,6 @@ constexpr int patience_ms = 20000;
 using deadline = std::chrono::steady_clock::time_point;
 deadline deadline_after(int ms);
 
-// Whether fd has bytes (or its end) to read before the deadline.
-bool readable(int fd, deadline until);
-
 // Sends all of text to fd; false once the other side has gone or the
 // deadline has passed.
 bool write_all(int fd, std::string_view text, deadline until = deadline_after(patience_ms));
@@ -60,14 +58,10 @@ struct drained {
 };
 drained read_to_end(int fd, deadline until);
 
-// The wait status of a child once it has ended; killed if it has not ended by
-// the deadline. -1, which is no exit, when there is nothing to wait for.
-int wait_or_kill(pid_t pid, deadline until);
-
 // --- A started program ----------------------------------------------------------
 
 struct run_result {
-  std::string out;  // through as_lines
+  std::string out;  // through as_lines, but for a terminal's screen
   std::string err;
   int exit_code = -1;      // -1 when it did not exit normally
   int signal = 0;          // the signal that ended it, if one did
@@ -84,6 +78,11 @@ struct launch {
   int in = piped;
   int out = piped;
   int err = piped;
+  // All three on a new pseudo-terminal instead, in its default (canonical,
+  // echoing) mode and as the program's controlling terminal, as a person's
+  // session gives it: what is sent is typed, and the screen, echo included,
+  // is what is collected as standard output, as it stands.
+  bool terminal = false;
   std::vector<std::pair<std::string, std::string>> env;  // set; a value of "\x01" unsets it
   std::function<void()> in_child;                        // runs just before the program, e.g. to set a limit
   int wait_ms = patience_ms;                             // how long any one wait on it may last
@@ -99,9 +98,9 @@ class started_program {
   ~started_program();  // kills it if it still runs
 
   [[nodiscard]] pid_t pid() const { return pid_; }
-  // Writes text to its standard input, a pipe, collecting its output
-  // meanwhile so that neither side blocks the other; false once the input is
-  // closed or the wait has lasted too long.
+  // Writes text to its standard input, a pipe (types it, on a terminal),
+  // collecting its output meanwhile so that neither side blocks the other;
+  // false once the input is closed or the wait has lasted too long.
   bool send(std::string_view text);
   void close_input();
   // Collects standard output until enough(all of it so far, as written)
@@ -109,7 +108,7 @@ class started_program {
   bool read_until(const std::function<bool(const std::string&)>& enough);
   // Stops reading standard output, as a reader that goes away.
   void close_output();
-  // Ends it at once with SIGKILL.
+  // Ends it at once with SIGKILL, and closes its input.
   void kill_now();
   // Closes its input, collects both outputs to their ends and waits for its
   // end, killing it where a wait lasts too long.
@@ -128,6 +127,7 @@ class started_program {
   std::string out_text_;
   std::string err_text_;
   bool timed_out_ = false;
+  bool terminal_ = false;
 };
 
 // --- Runs from start to end -------------------------------------------------------

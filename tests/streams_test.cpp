@@ -2,12 +2,9 @@
 // input that does not end for a long time.
 
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -139,7 +136,8 @@ std::ostream& operator<<(std::ostream& os, const terminal_case& c) {
 
 struct terminal_session {
   std::string screen;
-  int status = 0;
+  int exit_code = -1;
+  int signal = 0;
   std::string never_shown;  // the first text typing waited for in vain
 };
 
@@ -147,40 +145,26 @@ struct terminal_session {
 // mode; each answer is typed only once what it waits for is on the screen.
 terminal_session type_at_a_terminal(calculator program, const std::vector<keystrokes>& typing) {
   terminal_session session;
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid < 0) {
-    session.never_shown = "(no pseudo-terminal)";
-    return session;
-  }
-  if (pid == 0) exec_program(path_of(program));
-
-  std::string& screen = session.screen;
-  char buffer[4096];
-  // Reads what the terminal shows; false at its end or after the timeout.
-  const auto read_more = [&]() {
-    if (!readable(master, deadline_after(patience_ms))) return false;
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) return false;  // EIO once the program has closed the terminal
-    screen.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  };
+  launch how;
+  how.terminal = true;
+  started_program at_terminal(path_of(program), how);
   std::size_t looked_at = 0;
   for (const keystrokes& k : typing) {
-    std::size_t at;
-    while ((at = screen.find(k.after, looked_at)) == std::string::npos)
-      if (!read_more()) break;
+    std::size_t at = std::string::npos;
+    at_terminal.read_until([&](const std::string& screen) {
+      return (at = screen.find(k.after, looked_at)) != std::string::npos;
+    });
     if (at == std::string::npos) {
       session.never_shown = k.after;
       break;
     }
     looked_at = at + k.after.size();
-    if (!write_all(master, k.keys)) break;
+    if (!at_terminal.send(k.keys)) break;
   }
-  while (read_more()) {
-  }
-  close(master);
-  session.status = wait_or_kill(pid, deadline_after(patience_ms));
+  const run_result r = at_terminal.finish();
+  session.screen = r.out;
+  session.exit_code = r.exit_code;
+  session.signal = r.signal;
   return session;
 }
 
@@ -191,7 +175,7 @@ TEST_P(at_a_terminal, shows_the_answers_and_the_result) {
   const terminal_session t = type_at_a_terminal(c.program, c.typing);
   EXPECT_EQ(t.never_shown, "") << "on \"" << t.screen << '"';
   EXPECT_EQ(t.screen, c.screen);
-  EXPECT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0) << "status " << t.status;
+  EXPECT_EQ(t.exit_code, 0) << "signal " << t.signal;
 }
 
 // The terminal echoes each typed line end as CR LF and turns the programs'
@@ -306,7 +290,7 @@ TEST_P(line_by_line, each_line_ends_its_answer) {
   const terminal_session t = type_at_a_terminal(c.program, typing);
   EXPECT_EQ(t.never_shown, "") << "on \"" << t.screen << '"';
   EXPECT_EQ(t.screen, screen + result);
-  EXPECT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0) << "status " << t.status;
+  EXPECT_EQ(t.exit_code, 0) << "signal " << t.signal;
 }
 INSTANTIATE_TEST_SUITE_P(all, line_by_line,
                          testing::Combine(testing::Values(line_transport::pipe, line_transport::terminal),
