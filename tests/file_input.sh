@@ -44,9 +44,23 @@ check() {  # INPUT WANT WHAT PROGRAM...
     status=1
   fi
 }
-prompts="Podaj podstawe: Podaj wykladnik: "
-cylinder_prompts="Podaj promien podstawy walca: Podaj wysokosc walca: "
-areas() { printf '%s' "${cylinder_prompts}Pole walca jest rowne: $1${eol}Objetosc walca jest rowna: $2"; }
+# The programs' texts, from their one home for the tests.
+text_of() {
+  local text
+  text=$(sed -n "s/^inline const std::string $1 = \"\(.*\)\";\$/\1/p" "$(dirname "$0")/dialogue.hpp")
+  [ -n "$text" ] || { echo "dialogue.hpp defines no $1" >&2; exit 1; }
+  printf '%s' "$text"
+}
+# One at a time: set -e sees only the last substitution of an assignment.
+base_prompt=$(text_of power_base_prompt)
+exponent_prompt=$(text_of power_exponent_prompt)
+radius_prompt=$(text_of cylinder_radius_prompt)
+height_prompt=$(text_of cylinder_height_prompt)
+area_label=$(text_of area_label)
+volume_label=$(text_of volume_label)
+prompts=$base_prompt$exponent_prompt
+cylinder_prompts=$radius_prompt$height_prompt
+areas() { printf '%s' "${cylinder_prompts}${area_label}$1${eol}${volume_label}$2"; }
 
 if [ "$mode" = one ]; then
   check $'2\n10\n' "${prompts}2^10 = 1024" "one number a line" "$power"

@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -15,20 +14,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "dialogue.hpp"
 #include "read.hpp"
 #include "run_program.hpp"
 #include "stdin_source.hpp"
@@ -36,102 +35,7 @@
 namespace {
 
 using std::chrono::milliseconds;
-using std::chrono::seconds;
 using std::chrono::steady_clock;
-
-const std::string power_prompts = "Podaj podstawe: Podaj wykladnik: ";
-const std::string cylinder_prompts = "Podaj promien podstawy walca: Podaj wysokosc walca: ";
-
-// How long one run may take before it is killed; generous, for emulated processors.
-constexpr seconds run_timeout{20};
-
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Everything fd gives until its end; stops early (timed_out) at the deadline.
-struct drained {
-  std::string text;
-  bool timed_out = false;
-};
-drained drain(int fd, steady_clock::time_point deadline) {
-  drained d;
-  char buffer[4096];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-    pollfd ready{fd, POLLIN, 0};
-    const int r = poll(&ready, 1, static_cast<int>(std::max<long long>(left, 0)));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      d.timed_out = true;
-      return d;
-    }
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return d;
-    d.text.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-// A program started with the given descriptors as standard input and output.
-pid_t start(const std::string& path, int in, int out) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // The shell's defaults, whatever this test process has set.
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGXFSZ, SIG_DFL);
-    if (in != 0) dup2(in, 0);
-    if (out != 1) dup2(out, 1);
-    exec_program(path);
-  }
-  return pid;
-}
-
-// Waits for the program's end until the deadline, then kills it.
-int finish(pid_t pid, steady_clock::time_point deadline) {
-  int status = -1;  // not an exit, should there be nothing to wait for
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  return status;
-}
-
-struct ran {
-  std::string out;
-  int status = -1;
-  bool timed_out = false;
-};
-// Collects the output of a program started on the write end of `out`.
-ran collect(pid_t pid, int out, steady_clock::time_point deadline) {
-  ran r;
-  const drained d = drain(out, deadline);
-  close(out);
-  r.out = d.text;
-  r.timed_out = d.timed_out;
-  r.status = finish(pid, deadline);
-  return r;
-}
-ran run_on(const std::string& path, int in) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return {};
-  const auto deadline = steady_clock::now() + run_timeout;
-  const pid_t pid = start(path, in, out[1]);
-  close(out[1]);
-  return collect(pid, out[0], deadline);
-}
-
-bool exited_0(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 // The state letter of a process ('S' asleep in a wait, 'Z' ended), or '?' once it is gone.
 char state_of(pid_t pid) {
@@ -181,7 +85,7 @@ class shared_input {
   }
   [[nodiscard]] int fd() const { return fd_; }
   // What `cat` would print after the runs.
-  [[nodiscard]] drained rest() const { return drain(fd_, steady_clock::now() + run_timeout); }
+  [[nodiscard]] drained rest() const { return read_to_end(fd_, deadline_after(patience_ms)); }
 
  private:
   // Less than any pipe holds (at least a page on every system this runs on).
@@ -189,8 +93,6 @@ class shared_input {
   int fd_ = -1;
   pid_t writer_ = -1;
 };
-
-enum class calculator { power, cylinder };
 
 struct run_step {
   calculator program;
@@ -204,9 +106,6 @@ struct sequence_case {
 };
 std::ostream& operator<<(std::ostream& os, const sequence_case& c) { return os << c.what; }
 
-std::string areas(const std::string& area, const std::string& volume) {
-  return "Pole walca jest rowne: " + area + "\nObjetosc walca jest rowna: " + volume;
-}
 std::string spaces(std::size_t n) {
   std::string s(n, ' ');  // braces would make the two a list of characters
   return s;
@@ -230,13 +129,15 @@ TEST_P(one_input_many_runs, each_run_takes_its_own_numbers) {
   const auto& [c, kind] = GetParam();
   const shared_input in(kind, c.input);
   ASSERT_GE(in.fd(), 0);
+  launch on_the_input;
+  on_the_input.in = in.fd();
   for (std::size_t i = 0; i < c.runs.size(); ++i) {
     const run_step& step = c.runs[i];
-    const ran r = run_on(step.program == power ? power_program() : cylinder_program(), in.fd());
-    const std::string& prompts = step.program == power ? power_prompts : cylinder_prompts;
-    EXPECT_EQ(r.out, prompts + step.written) << "run " << i + 1;
+    const run_result r = started_program(path_of(step.program), on_the_input).finish();
+    EXPECT_EQ(r.out, all_prompts_of(step.program) + step.written) << "run " << i + 1;
+    EXPECT_EQ(r.err, "") << "run " << i + 1;
     EXPECT_FALSE(r.timed_out) << "run " << i + 1;
-    EXPECT_TRUE(exited_0(r.status)) << "run " << i + 1 << ", status " << r.status;
+    EXPECT_EQ(r.exit_code, 0) << "run " << i + 1 << ", signal " << r.signal;
   }
   const drained rest = in.rest();
   EXPECT_FALSE(rest.timed_out);
@@ -307,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
 // program blocks writing the second prompt: after its first read, before its
 // second. It is killed there.
 struct blocked_run {
-  pid_t pid = -1;
+  std::optional<started_program> program;
   int out = -1;  // the read end of its standard output
   std::size_t filler = 0;
   bool blocked = false;
@@ -318,22 +219,24 @@ blocked_run start_blocked(int in) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return b;
   const int size = fcntl(out[0], F_SETPIPE_SZ, 1);  // one page
-  const std::string first_prompt = "Podaj podstawe: ";
-  if (size <= static_cast<int>(first_prompt.size())) return b;
-  b.filler = static_cast<std::size_t>(size) - first_prompt.size();
+  if (size <= static_cast<int>(power_base_prompt.size())) return b;
+  b.filler = static_cast<std::size_t>(size) - power_base_prompt.size();
   write_all(out[1], std::string(b.filler, '.'));
-  b.pid = start(power_program(), in, out[1]);
+  launch how;
+  how.in = in;
+  how.out = out[1];
+  b.program.emplace(power_program(), how);
   close(out[1]);
   b.out = out[0];
-  const auto deadline = steady_clock::now() + run_timeout;
+  const auto until = deadline_after(patience_ms);
   int held = 0;
-  while ((ioctl(b.out, FIONREAD, &held) != 0 || held < size) && steady_clock::now() < deadline)
+  while ((ioctl(b.out, FIONREAD, &held) != 0 || held < size) && steady_clock::now() < until)
     std::this_thread::sleep_for(milliseconds(2));
   // Asleep after the first prompt went out: only the second prompt's write can
   // put it to sleep, as a file or a pipe that holds data never does.
   int asleep = 0;
-  while (asleep < 3 && steady_clock::now() < deadline) {
-    asleep = state_of(b.pid) == 'S' ? asleep + 1 : 0;
+  while (asleep < 3 && steady_clock::now() < until) {
+    asleep = state_of(b.program->pid()) == 'S' ? asleep + 1 : 0;
     std::this_thread::sleep_for(milliseconds(20));
   }
   b.blocked = held == size && asleep == 3;
@@ -353,14 +256,13 @@ TEST_P(stopped_between_reads, leaves_the_input_behind_the_first_number) {
   const stop_case& c = GetParam();
   const shared_input in(c.kind, spaces(c.spaces_before) + "2\n10\nrest");
   ASSERT_GE(in.fd(), 0);
-  const blocked_run b = start_blocked(in.fd());
-  ASSERT_GT(b.pid, 0);
+  blocked_run b = start_blocked(in.fd());
+  ASSERT_TRUE(b.program);
   EXPECT_TRUE(b.blocked);
-  kill(b.pid, SIGKILL);
-  int status = 0;
-  waitpid(b.pid, &status, 0);
+  b.program->kill_now();
+  const run_result r = b.program->finish();
   close(b.out);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  EXPECT_EQ(r.signal, SIGKILL) << "exit status " << r.exit_code;
   EXPECT_EQ(in.rest().text, "\n10\nrest");
 }
 // The pipe's writer must be done before the run starts, or the run could
@@ -378,18 +280,18 @@ TEST(growing_file, second_read_sees_what_was_added) {
   std::ofstream(path, std::ios::binary) << "2\n";
   const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(in, 0);
-  const blocked_run b = start_blocked(in);
-  ASSERT_GT(b.pid, 0);
+  blocked_run b = start_blocked(in);
+  ASSERT_TRUE(b.program);
   EXPECT_TRUE(b.blocked);
   std::ofstream(path, std::ios::binary | std::ios::app) << "10\n";
-  const auto deadline = steady_clock::now() + run_timeout;
-  const drained out = drain(b.out, deadline);
+  const drained out = read_to_end(b.out, deadline_after(patience_ms));
   close(b.out);
-  const int status = finish(b.pid, deadline);
+  const run_result r = b.program->finish();
   close(in);
   unlink(path.c_str());
-  EXPECT_EQ(out.text, std::string(b.filler, '.') + power_prompts + "2^10 = 1024");
-  EXPECT_TRUE(exited_0(status)) << "status " << status;
+  EXPECT_EQ(as_lines(out.text), std::string(b.filler, '.') + power_prompts + "2^10 = 1024");
+  EXPECT_FALSE(out.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << "signal " << r.signal;
 }
 
 // --- Answers typed one at a time into a pipe --------------------------------------
@@ -407,8 +309,8 @@ class answered_through_a_pipe : public testing::TestWithParam<answer_case> {};
 TEST_P(answered_through_a_pipe, shows_each_prompt_at_once) {
   const answer_case& c = GetParam();
   constexpr int prompt_timeout_ms = 20'000;
-  std::vector<std::pair<std::string, std::string>> answers{{"Podaj podstawe: ", c.first}};
-  if (c.second_read) answers.emplace_back("Podaj wykladnik: ", "10\n");
+  std::vector<std::pair<std::string, std::string>> answers{{power_base_prompt, c.first}};
+  if (c.second_read) answers.emplace_back(power_exponent_prompt, "10\n");
   const dialogue_result r = run_dialogue(power_program(), answers, prompt_timeout_ms);
   EXPECT_TRUE(r.prompts_seen) << r.out;
   EXPECT_EQ(r.out, power_prompts + c.written);
@@ -443,11 +345,11 @@ bool make_channel(channel c, int fds[2]) {
 pid_t slow_writer(int fd, const std::vector<std::string>& pieces, milliseconds pause, pid_t reader) {
   const pid_t pid = fork();
   if (pid == 0) {
-    const auto deadline = steady_clock::now() + run_timeout;
+    const auto until = deadline_after(patience_ms);
     for (const std::string& piece : pieces) {
       for (char state = state_of(reader); state != 'S' && state != 'Z' && state != '?';
            state = state_of(reader)) {
-        if (steady_clock::now() > deadline) break;
+        if (steady_clock::now() > until) break;
         std::this_thread::sleep_for(milliseconds(1));
       }
       std::this_thread::sleep_for(pause);
@@ -466,18 +368,17 @@ TEST_P(non_blocking_input, waits_for_input_that_comes_later) {
   int fds[2];
   ASSERT_TRUE(make_channel(GetParam(), fds));
   ASSERT_EQ(fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK), 0);
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  const auto deadline = steady_clock::now() + run_timeout;
-  const pid_t pid = start(power_program(), fds[0], out[1]);
-  close(out[1]);
+  launch how;
+  how.in = fds[0];
+  started_program program(power_program(), how);
   close(fds[0]);
-  const pid_t writer = slow_writer(fds[1], {"2", " 1", "0\n"}, milliseconds(50), pid);
-  const ran r = collect(pid, out[0], deadline);
+  const pid_t writer = slow_writer(fds[1], {"2", " 1", "0\n"}, milliseconds(50), program.pid());
+  const run_result r = program.finish();
   waitpid(writer, nullptr, 0);
   EXPECT_EQ(r.out, power_prompts + "2^10 = 1024");
+  EXPECT_EQ(r.err, "");
   EXPECT_FALSE(r.timed_out);
-  EXPECT_TRUE(exited_0(r.status)) << "status " << r.status;
+  EXPECT_EQ(r.exit_code, 0) << "signal " << r.signal;
 }
 INSTANTIATE_TEST_SUITE_P(all, non_blocking_input, testing::Values(channel::pipe, channel::socket),
                          [](const auto& info) { return name_of(info.param); });
@@ -551,25 +452,23 @@ TEST(file_size_limit, cuts_the_output_and_exits_0) {
     const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(out, 0);
     const shared_input in(shared_kind::pipe, "2 3\n");
-    const auto deadline = steady_clock::now() + run_timeout;
-    const pid_t pid = fork();
-    if (pid == 0) {
+    launch how;
+    how.in = in.fd();
+    how.out = out;
+    how.in_child = [] {
       const rlimit small{limit, RLIM_INFINITY};
       setrlimit(RLIMIT_FSIZE, &small);
-      signal(SIGXFSZ, SIG_DFL);
-      dup2(in.fd(), 0);
-      dup2(out, 1);
-      exec_program(program == power ? power_program() : cylinder_program());
-    }
+    };
+    const run_result r = started_program(path_of(program), how).finish();
     close(out);
-    const int status = finish(pid, deadline);
     std::ifstream written(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
     unlink(path.c_str());
     const std::string whole =
         program == power ? power_prompts + "2^3 = 8" : cylinder_prompts + areas("62.8", "37.68");
-    EXPECT_TRUE(exited_0(status)) << "status " << status << (WIFSIGNALED(status) ? ", by a signal" : "");
-    EXPECT_EQ(text, whole.substr(0, limit));
+    EXPECT_EQ(r.exit_code, 0) << "signal " << r.signal;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(as_lines(text), whole.substr(0, limit));
   }
 }
 

@@ -5,12 +5,10 @@
 
 #include <string>
 
+#include "dialogue.hpp"
 #include "run_program.hpp"
 
 namespace {
-
-const std::string power_prompts = "Podaj podstawe: Podaj wykladnik: ";
-const std::string cylinder_prompts = "Podaj promien podstawy walca: Podaj wysokosc walca: ";
 
 struct session {
   std::string input;
@@ -79,7 +77,7 @@ TEST_P(cylinder_table, writes_area_and_volume) {
   expect_run(cylinder_program(), cylinder_prompts, GetParam());
 }
 session cylinder(const std::string& input, const std::string& area, const std::string& volume) {
-  return {input, "Pole walca jest rowne: " + area + "\nObjetosc walca jest rowna: " + volume};
+  return {input, areas(area, volume)};
 }
 INSTANTIATE_TEST_SUITE_P(
     typical, cylinder_table,
@@ -122,14 +120,14 @@ TEST(exponent_variable, sets_the_exponent_width_of_a_run) {
 
 TEST(prompt, stands_on_the_output_before_the_program_waits) {
   const dialogue_result power =
-      run_dialogue(power_program(), {{"Podaj podstawe: ", "2\n"}, {"Podaj wykladnik: ", "10\n"}});
+      run_dialogue(power_program(), {{power_base_prompt, "2\n"}, {power_exponent_prompt, "10\n"}});
   EXPECT_TRUE(power.prompts_seen) << power.out;
   EXPECT_EQ(power.out, power_prompts + "2^10 = 1024");
   EXPECT_EQ(power.exit_code, 0);
-  const dialogue_result cyl = run_dialogue(
-      cylinder_program(), {{"Podaj promien podstawy walca: ", "1\n"}, {"Podaj wysokosc walca: ", "1\n"}});
+  const dialogue_result cyl =
+      run_dialogue(cylinder_program(), {{cylinder_radius_prompt, "1\n"}, {cylinder_height_prompt, "1\n"}});
   EXPECT_TRUE(cyl.prompts_seen) << cyl.out;
-  EXPECT_EQ(cyl.out, cylinder_prompts + "Pole walca jest rowne: 12.56\nObjetosc walca jest rowna: 3.14");
+  EXPECT_EQ(cyl.out, cylinder_prompts + areas("12.56", "3.14"));
 }
 
 }  // namespace

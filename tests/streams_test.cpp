@@ -1,17 +1,10 @@
 // The built programs when their streams misbehave, at a terminal, and on an
 // input that does not end for a long time.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -20,71 +13,10 @@
 #include <tuple>
 #include <vector>
 
+#include "dialogue.hpp"
 #include "run_program.hpp"
 
 namespace {
-
-const std::string power_prompts = "Podaj podstawe: Podaj wykladnik: ";
-const std::string cylinder_prompts = "Podaj promien podstawy walca: Podaj wysokosc walca: ";
-
-enum class calculator { power, cylinder };
-
-std::string path_of(calculator c) { return c == calculator::power ? power_program() : cylinder_program(); }
-std::string name_of(calculator c) { return c == calculator::power ? "power" : "cylinder"; }
-
-// Sends all of `text` to fd; false once the other side has gone.
-bool write_all(int fd, const char* text, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, text, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// How long a program may take to show something or to end; generous, for
-// emulated processors. A program that waits where it should not fails the
-// test after this, not after ctest's own timeout.
-constexpr int patience_ms = 20000;
-
-// Whether fd has bytes (or its end) to read within patience_ms.
-bool readable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  int n;
-  while ((n = poll(&p, 1, patience_ms)) < 0 && errno == EINTR) {
-  }
-  return n > 0;
-}
-
-// What fd gives until its end, or until it has given nothing for patience_ms.
-std::string read_to_end(int fd) {
-  std::string all;
-  char buffer[4096];
-  while (readable(fd)) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    all.append(buffer, static_cast<std::size_t>(n));
-  }
-  return all;
-}
-
-// The program's wait status once it has ended; killed if it has not ended
-// within patience_ms.
-int wait_or_kill(pid_t pid) {
-  int status = 0;
-  for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) == 0; waited_ms += 10) {
-    if (waited_ms >= patience_ms) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    usleep(10'000);
-  }
-  return status;
-}
 
 // --- Standard output that cannot be written -------------------------------
 
@@ -117,45 +49,20 @@ INSTANTIATE_TEST_SUITE_P(all, lost_output,
 // power: the later writes, the line end's flush in the middle of cylinder's
 // result among them, go to a pipe that nobody reads any more.
 TEST(lost_output, reader_leaving_after_the_first_prompt) {
-  signal(SIGPIPE, SIG_IGN);
   for (const calculator c : {calculator::power, calculator::cylinder}) {
-    int in[2];
-    int out[2];
-    int err[2];
-    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      signal(SIGPIPE, SIG_DFL);
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      exec_program(path_of(c));
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    const std::string first_prompt =
-        c == calculator::power ? "Podaj podstawe: " : "Podaj promien podstawy walca: ";
+    started_program program(path_of(c), {});
+    const std::string first_prompt = prompts_of(c)[0];
     std::string seen;
-    char buffer[256];
-    while (seen.size() < first_prompt.size() && readable(out[0])) {
-      const ssize_t n = read(out[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      seen.append(buffer, static_cast<std::size_t>(n));
-    }
+    program.read_until([&](const std::string& out) {
+      seen = out;
+      return out.size() >= first_prompt.size();
+    });
     EXPECT_EQ(seen, first_prompt);
-    close(out[0]);
-    write_all(in[1], "2\n10\n", 5);
-    close(in[1]);
-    const std::string errors = read_to_end(err[0]);
-    close(err[0]);
-    const int status = wait_or_kill(pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << name_of(c) << " status " << status << " signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(errors, "") << name_of(c);
+    program.close_output();
+    program.send("2\n10\n");
+    const run_result r = program.finish();
+    EXPECT_EQ(r.exit_code, 0) << name_of(c) << " signal " << r.signal;
+    EXPECT_EQ(r.err, "") << name_of(c);
   }
 }
 
@@ -187,16 +94,11 @@ run_options typed(const std::string& text) {
   return o;
 }
 
-std::string areas(const std::string& area, const std::string& volume) {
-  return "Pole walca jest rowne: " + area + "\nObjetosc walca jest rowna: " + volume;
-}
-
 class odd_input : public testing::TestWithParam<input_case> {};
 TEST_P(odd_input, reads_as_far_as_it_can) {
   const input_case& c = GetParam();
   const run_result r = run_program(path_of(c.program), c.options);
-  const std::string& prompts = c.program == calculator::power ? power_prompts : cylinder_prompts;
-  EXPECT_EQ(r.out, prompts + c.written);
+  EXPECT_EQ(r.out, all_prompts_of(c.program) + c.written);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.signal, 0);
@@ -234,7 +136,8 @@ std::ostream& operator<<(std::ostream& os, const terminal_case& c) {
 
 struct terminal_session {
   std::string screen;
-  int status = 0;
+  int exit_code = -1;
+  int signal = 0;
   std::string never_shown;  // the first text typing waited for in vain
 };
 
@@ -242,43 +145,26 @@ struct terminal_session {
 // mode; each answer is typed only once what it waits for is on the screen.
 terminal_session type_at_a_terminal(calculator program, const std::vector<keystrokes>& typing) {
   terminal_session session;
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid < 0) {
-    session.never_shown = "(no pseudo-terminal)";
-    return session;
-  }
-  if (pid == 0) exec_program(path_of(program));
-
-  std::string& screen = session.screen;
-  char buffer[4096];
-  // Reads what the terminal shows; false at its end or after the timeout.
-  const auto read_more = [&]() {
-    if (!readable(master)) return false;
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) return false;  // EIO once the program has closed the terminal
-    screen.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  };
+  launch how;
+  how.terminal = true;
+  started_program at_terminal(path_of(program), how);
   std::size_t looked_at = 0;
   for (const keystrokes& k : typing) {
-    std::size_t at;
-    while ((at = screen.find(k.after, looked_at)) == std::string::npos)
-      if (!read_more()) break;
+    std::size_t at = std::string::npos;
+    at_terminal.read_until([&](const std::string& screen) {
+      return (at = screen.find(k.after, looked_at)) != std::string::npos;
+    });
     if (at == std::string::npos) {
       session.never_shown = k.after;
       break;
     }
     looked_at = at + k.after.size();
-    if (!write_all(master, k.keys.data(), k.keys.size())) break;
+    if (!at_terminal.send(k.keys)) break;
   }
-  while (read_more()) {
-  }
-  close(master);
-  if (waitpid(pid, &session.status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &session.status, 0);
-  }
+  const run_result r = at_terminal.finish();
+  session.screen = r.out;
+  session.exit_code = r.exit_code;
+  session.signal = r.signal;
   return session;
 }
 
@@ -289,7 +175,7 @@ TEST_P(at_a_terminal, shows_the_answers_and_the_result) {
   const terminal_session t = type_at_a_terminal(c.program, c.typing);
   EXPECT_EQ(t.never_shown, "") << "on \"" << t.screen << '"';
   EXPECT_EQ(t.screen, c.screen);
-  EXPECT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0) << "status " << t.status;
+  EXPECT_EQ(t.exit_code, 0) << "signal " << t.signal;
 }
 
 // The terminal echoes each typed line end as CR LF and turns the programs'
@@ -297,32 +183,32 @@ TEST_P(at_a_terminal, shows_the_answers_and_the_result) {
 INSTANTIATE_TEST_SUITE_P(
     all, at_a_terminal,
     testing::Values(terminal_case{calculator::power,
-                                  {{"Podaj podstawe: ", "2\n"}, {"Podaj wykladnik: ", "10\n"}},
-                                  "Podaj podstawe: 2\r\nPodaj wykladnik: 10\r\n2^10 = 1024",
+                                  {{power_base_prompt, "2\n"}, {power_exponent_prompt, "10\n"}},
+                                  power_base_prompt + "2\r\n" + power_exponent_prompt + "10\r\n2^10 = 1024",
                                   "one answer a line"},
-                    terminal_case{
-                        calculator::cylinder,
-                        {{"Podaj promien podstawy walca: ", "2\n"}, {"Podaj wysokosc walca: ", "3\n"}},
-                        "Podaj promien podstawy walca: 2\r\nPodaj wysokosc walca: 3\r\n"
-                        "Pole walca jest rowne: 62.8\r\nObjetosc walca jest rowna: 37.68",
-                        "one answer a line"},
+                    terminal_case{calculator::cylinder,
+                                  {{cylinder_radius_prompt, "2\n"}, {cylinder_height_prompt, "3\n"}},
+                                  cylinder_radius_prompt + "2\r\n" + cylinder_height_prompt + "3\r\n" +
+                                      area_label + "62.8\r\n" + volume_label + "37.68",
+                                  "one answer a line"},
                     // Both answers on the first line: the second prompt needs no waiting.
                     terminal_case{calculator::power,
-                                  {{"Podaj podstawe: ", "2 10\n"}},
-                                  "Podaj podstawe: 2 10\r\nPodaj wykladnik: 2^10 = 1024",
+                                  {{power_base_prompt, "2 10\n"}},
+                                  power_base_prompt + "2 10\r\n" + power_exponent_prompt + "2^10 = 1024",
                                   "both answers at once"},
                     // A typo erased with backspace: the program gets the line as corrected.
-                    terminal_case{calculator::power,
-                                  {{"Podaj podstawe: ",
-                                    "3\x7f"
-                                    "2\n"},
-                                   {"Podaj wykladnik: ", "10\n"}},
-                                  "Podaj podstawe: 3\b \b2\r\nPodaj wykladnik: 10\r\n2^10 = 1024",
-                                  "backspace"},
+                    terminal_case{
+                        calculator::power,
+                        {{power_base_prompt,
+                          "3\x7f"
+                          "2\n"},
+                         {power_exponent_prompt, "10\n"}},
+                        power_base_prompt + "3\b \b2\r\n" + power_exponent_prompt + "10\r\n2^10 = 1024",
+                        "backspace"},
                     // Ctrl-D at the second prompt ends the input: the exponent stays 0.
                     terminal_case{calculator::power,
-                                  {{"Podaj podstawe: ", "2\n"}, {"Podaj wykladnik: ", "\x04"}},
-                                  "Podaj podstawe: 2\r\nPodaj wykladnik: 2^0 = 1",
+                                  {{power_base_prompt, "2\n"}, {power_exponent_prompt, "\x04"}},
+                                  power_base_prompt + "2\r\n" + power_exponent_prompt + "2^0 = 1",
                                   "end of input typed"}));
 
 // --- Answers typed line by line ------------------------------------------------
@@ -373,16 +259,11 @@ std::vector<line_case> line_cases() {
   return cases;
 }
 
-std::vector<std::string> prompts_of(calculator c) {
-  if (c == calculator::power) return {"Podaj podstawe: ", "Podaj wykladnik: "};
-  return {"Podaj promien podstawy walca: ", "Podaj wysokosc walca: "};
-}
-
 class line_by_line : public testing::TestWithParam<std::tuple<line_transport, line_case>> {};
 
 TEST_P(line_by_line, each_line_ends_its_answer) {
   const auto& [transport, c] = GetParam();
-  const std::vector<std::string> prompts = prompts_of(c.program);
+  const auto prompts = prompts_of(c.program);
   if (transport == line_transport::pipe) {
     // The result is waited for too, before the input is closed.
     std::vector<std::pair<std::string, std::string>> steps;
@@ -409,7 +290,7 @@ TEST_P(line_by_line, each_line_ends_its_answer) {
   const terminal_session t = type_at_a_terminal(c.program, typing);
   EXPECT_EQ(t.never_shown, "") << "on \"" << t.screen << '"';
   EXPECT_EQ(t.screen, screen + result);
-  EXPECT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0) << "status " << t.status;
+  EXPECT_EQ(t.exit_code, 0) << "signal " << t.signal;
 }
 INSTANTIATE_TEST_SUITE_P(all, line_by_line,
                          testing::Combine(testing::Values(line_transport::pipe, line_transport::terminal),
@@ -429,9 +310,7 @@ const std::string exponent_line = "\n16777216\n";
 const std::string rounded_up_result = "1^1.67772e+007 = 7.38906";
 
 struct endless_result {
-  std::string out, err;
-  int status = 0;
-  long max_rss_kib = 0;       // from wait4; includes what the child held before exec
+  run_result run;             // its max_rss_kib includes what the child held before exec
   long hiwater_rss_kib = -1;  // the program's own peak, just before its input ended
 };
 
@@ -445,57 +324,32 @@ long hiwater_kib(pid_t pid) {
 // Feeds power the midpoint, then `zeros` zeros, then a 1 and the exponent, as a
 // generator behind a pipe would, and collects what the program did.
 endless_result run_endless(std::uint64_t zeros) {
-  signal(SIGPIPE, SIG_IGN);
   endless_result result;
-  int in[2];
-  int out[2];
-  int err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
-  const pid_t pid = fork();
-  if (pid < 0) return result;
-  if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    exec_program(power_program());
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  // The programs write a few dozen bytes, far less than a pipe holds, so the
-  // output can wait until the input is done.
+  started_program program(power_program(), {});
   static const std::string block(1 << 16, '0');
-  bool open = write_all(in[1], midpoint_of_1_and_next.data(), midpoint_of_1_and_next.size());
+  bool open = program.send(midpoint_of_1_and_next);
   for (std::uint64_t left = zeros; open && left > 0;) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
-    open = write_all(in[1], block.data(), n);
+    open = program.send(std::string_view(block).substr(0, n));
     left -= n;
   }
-  result.hiwater_rss_kib = hiwater_kib(pid);
-  const std::string tail = "1" + exponent_line;
-  if (open) write_all(in[1], tail.data(), tail.size());
-  close(in[1]);
-  result.out = read_to_end(out[0]);
-  result.err = read_to_end(err[0]);
-  close(out[0]);
-  close(err[0]);
-  rusage usage{};
-  wait4(pid, &result.status, 0, &usage);
-  result.max_rss_kib = usage.ru_maxrss;
+  result.hiwater_rss_kib = hiwater_kib(program.pid());
+  if (open) program.send("1" + exponent_line);
+  result.run = program.finish();
   return result;
 }
 
 void expect_endless(std::uint64_t zeros) {
   if (through_runner()) GTEST_SKIP() << "the memory measured would be the runner's, not the program's";
-  const endless_result r = run_endless(zeros);
+  const endless_result e = run_endless(zeros);
+  const run_result& r = e.run;
   EXPECT_EQ(r.out, power_prompts + rounded_up_result);
   EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << "status " << r.status;
-  EXPECT_GT(r.hiwater_rss_kib, 0);
-  EXPECT_LT(r.hiwater_rss_kib, rss_limit_kib);
+  EXPECT_EQ(r.exit_code, 0) << "signal " << r.signal;
+  EXPECT_GT(e.hiwater_rss_kib, 0);
+  EXPECT_LT(e.hiwater_rss_kib, rss_limit_kib);
   EXPECT_LT(r.max_rss_kib, rss_limit_kib);
-  std::cout << "peak resident memory: " << r.hiwater_rss_kib << " KiB (program), " << r.max_rss_kib
+  std::cout << "peak resident memory: " << e.hiwater_rss_kib << " KiB (program), " << r.max_rss_kib
             << " KiB (wait4)\n";
 }
 
