@@ -38,7 +38,7 @@ else()
   add_custom_command(OUTPUT changelog.gz
                      COMMAND ${CALCULATORS_GZIP} -n -9 -c changelog > changelog.gz
                      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog VERBATIM)
-  add_custom_target(changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+  add_custom_target(debian_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
           RENAME ${PROJECT_NAME})
