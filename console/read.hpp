@@ -326,6 +326,56 @@ run keep_digits(Source& in, int c, decimal& d, significand& s) {
   return r;
 }
 
+// Digits from p on, eight at a time where eight are held, into w = w * 10^n +
+// their value, while `room` (counted down) allows; returns where it stopped:
+// at the first byte that is no digit, or where the room ran out.
+inline const char* gather_digits(const char* p, const char* end, std::uint64_t& w, int& room) {
+  constexpr std::ptrdiff_t word = sizeof(std::uint64_t);
+  for (std::uint64_t eight_bytes = 0;
+       room >= word && end - p >= word && eight_digits(eight_bytes = load_eight(p)); p += word, room -= word)
+    w = w * 100'000'000 + eight_digit_value(eight_bytes);
+  for (; room > 0 && p != end && is_digit(static_cast<unsigned char>(*p)); ++p, --room)
+    w = w * 10 + static_cast<unsigned>(*p - '0');
+  return p;
+}
+
+// Past the digits from p on.
+inline const char* skip_digits(const char* p, const char* end) {
+  constexpr std::ptrdiff_t word = sizeof(std::uint64_t);
+  while (end - p >= word && eight_digits(load_eight(p))) p += word;
+  while (p != end && is_digit(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
+// Whether a digit in [p, stop), all digits, is not zero.
+inline bool any_nonzero(const char* p, const char* stop) {
+  constexpr std::ptrdiff_t word = sizeof(std::uint64_t);
+  bool nonzero = false;
+  for (; stop - p >= word; p += word) nonzero |= load_eight(p) != eight('0');
+  for (; p != stop; ++p) nonzero |= *p != '0';
+  return nonzero;
+}
+
+// The first significand_digits significant digits of the digits in [first,
+// point) and [fraction, last) as one integer, from a first non-zero digit at
+// `first`, and whether any digit after them is not zero.
+struct leading_significand {
+  std::uint64_t w;
+  bool dropped;
+};
+inline leading_significand significand_of(const char* first, const char* point, const char* fraction,
+                                          const char* last) {
+  leading_significand s{0, false};
+  int room = decimal::significand_digits;
+  const auto take = [&](const char* p, const char* stop) {
+    p = gather_digits(p, stop, s.w, room);
+    s.dropped |= any_nonzero(p, stop);
+  };
+  if (first < point) take(first, point);
+  take(std::max(first, fraction), last);
+  return s;
+}
+
 // A number read in place from the bytes a source holds, when it ends before
 // they do and the fast conversion is sure of it: the bytes are taken and the
 // number stored. Otherwise nothing is taken and false returned, and the
@@ -334,65 +384,67 @@ run keep_digits(Source& in, int c, decimal& d, significand& s) {
 // what the fast conversion leaves to the exact one).
 // The white space before the number is taken in place too, and stays taken
 // when the number is left to the streaming reader.
+//
+// The digits are gathered into one integer in a single pass, as if there
+// were never more than significand_digits of them; only when there are more
+// (rarely, for numbers people write) are the first ones taken again.
 template <class Source>
-bool read_held(Source& in, float& number) {
-  if (in.peek() < 0) return false;
-  // Not empty after peek(). A number longer than the window is left to the
-  // streaming reader before much of it has been looked at twice.
+[[gnu::always_inline]] inline bool read_held(Source& in, float& number) {
+  std::string_view held = in.buffered();
+  if (held.empty()) {
+    if (in.peek() < 0) return false;
+    held = in.buffered();  // not empty after peek()
+  }
+  // A number longer than the window is left to the streaming reader before
+  // much of it has been looked at twice.
   constexpr std::size_t window = 1024;
-  const std::string_view held = in.buffered().substr(0, window);
+  held = held.substr(0, window);
   const char* const end = held.data() + held.size();
-  const char* first = held.data();
-  while (first != end && is_space(static_cast<unsigned char>(*first))) ++first;
-  const auto space = static_cast<std::size_t>(first - held.data());
+  const char* p = held.data();
+  while (p != end && is_space(static_cast<unsigned char>(*p))) ++p;
+  const auto space = static_cast<std::size_t>(p - held.data());
   const auto leave = [&in, space] {
     in.skip(space);
     return false;
   };
-  if (first == end) return leave();
-  const char* p = first;
-  constexpr std::ptrdiff_t word = sizeof(std::uint64_t);
+  if (p == end) return leave();
   const bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
-  std::uint64_t w = 0;     // the first significand_digits significant digits
-  int n = 0;               // how many of those there are
-  bool dropped = false;    // a non-zero digit after them
-  std::int64_t scale = 0;  // value = w * 10^scale, plus a little if dropped
-  const auto take_digits = [&](bool after_point) {
-    if (n == 0) {
-      const char* const zeros = p;
-      while (p != end && *p == '0') ++p;
-      if (after_point) scale -= p - zeros;
-    }
-    const int before = n;
-    // Eight digits at once while they fit.
-    for (std::uint64_t eight_bytes = 0; n <= decimal::significand_digits - word && end - p >= word &&
-                                        eight_digits(eight_bytes = load_eight(p));
-         n += word, p += word)
-      w = w * 100'000'000 + eight_digit_value(eight_bytes);
-    for (; n < decimal::significand_digits && p != end && is_digit(static_cast<unsigned char>(*p)); ++p, ++n)
-      w = w * 10 + static_cast<unsigned>(*p - '0');
-    if (after_point) scale -= n - before;
-    if (n == decimal::significand_digits) {  // the digits after those only count
-      const char* const rest = p;
-      std::uint64_t eight_bytes = 0;
-      while (end - p >= word && eight_digits(eight_bytes = load_eight(p))) {
-        dropped |= eight_bytes != eight('0');
-        p += word;
-      }
-      for (; p != end && is_digit(static_cast<unsigned char>(*p)); ++p) dropped |= *p != '0';
-      if (!after_point) scale += p - rest;
-    }
-  };
+  // The first significand_digits digits, leading zeros counted, gathered
+  // into w; the value is w * 10^scale, plus a little if dropped. What lies
+  // beyond them (rare in numbers people write) is looked at again below.
   const char* const integer = p;
-  take_digits(false);
-  bool any_digit = p != integer;
+  std::uint64_t w = 0;
+  int room = decimal::significand_digits;
+  p = gather_digits(p, end, w, room);
+  const char* const integer_gathered = p;
+  if (room == 0) p = skip_digits(p, end);
+  const char* const point = p;
+  const char* fraction = p;
+  const char* fraction_gathered = p;
   if (p != end && *p == '.') {
-    const char* const fraction = ++p;
-    take_digits(true);
-    any_digit |= p != fraction;
+    fraction = ++p;
+    p = fraction_gathered = gather_digits(p, end, w, room);
+    if (room == 0) p = skip_digits(p, end);
   }
-  if (!any_digit) return leave();
+  const char* const last = p;
+  if (integer == point && fraction == last) return leave();  // no digit
+  std::int64_t scale = (point - integer_gathered) - (fraction_gathered - fraction);
+  bool dropped = false;  // a non-zero digit after the first significand_digits significant ones
+  if (integer_gathered != point || fraction_gathered != last) [[unlikely]] {
+    if (*(integer != point ? integer : fraction) != '0') {
+      // The gathered digits are the first significant ones.
+      dropped = any_nonzero(integer_gathered, point) || any_nonzero(fraction_gathered, last);
+    } else {
+      const char* first = integer;  // the first significant digit, if any
+      std::ptrdiff_t significant = (point - integer) + (last - fraction);
+      for (; first != last && (*first == '0' || *first == '.'); ++first) significant -= *first == '0';
+      const leading_significand s = significand_of(first, point, fraction, last);
+      w = s.w;
+      dropped = s.dropped;
+      scale = (fraction - last) + std::max<std::ptrdiff_t>(significant - decimal::significand_digits, 0);
+    }
+  }
   if (p != end && (*p == 'e' || *p == 'E')) {
     ++p;
     const bool minus = p != end && *p == '-';
@@ -407,7 +459,7 @@ bool read_held(Source& in, float& number) {
   }
   if (p == end) return leave();  // the number may go on past what is held
   float magnitude = 0;
-  if (n != 0 && (dropped || !to_float_small(w, scale, magnitude)) &&
+  if (w != 0 && (dropped || !to_float_small(w, scale, magnitude)) &&
       !to_float_fast(w, scale, dropped, magnitude))
     return leave();
   in.skip(static_cast<std::size_t>(p - held.data()));
@@ -422,7 +474,7 @@ namespace detail {
 // The reader for every input, one byte at a time from any source (with runs
 // taken in place from a buffered one), after before_read().
 template <class Source>
-void read_streaming(Source& in, input_state& state, float& number) {
+[[gnu::noinline]] void read_streaming(Source& in, input_state& state, float& number) {
   int c = detail::take_run(
               in, in.peek(), [](int b) { return detail::is_space(b); },
               [](std::uint64_t w) { return w == detail::eight(' '); })
@@ -511,7 +563,7 @@ void read_streaming(Source& in, input_state& state, float& number) {
 // end of the input; void bump() moves past it; void before_read() runs once
 // for every read that takes place, before any byte is examined.
 template <class Source>
-void read_number(Source& in, input_state& state, float& number) {
+[[gnu::always_inline]] inline void read_number(Source& in, input_state& state, float& number) {
   if (state.failed || state.at_end) {
     state.failed = true;
     return;
@@ -526,19 +578,19 @@ void read_number(Source& in, input_state& state, float& number) {
 // A source over text held in memory, for callers that have the whole input.
 class text_source {
  public:
-  explicit text_source(std::string_view text) : text_(text) {}
-  [[nodiscard]] int peek() const {
-    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1;
-  }
-  void bump() { ++pos_; }
+  explicit text_source(std::string_view text)
+      : begin_(text.data()), next_(begin_), end_(begin_ + text.size()) {}
+  [[nodiscard]] int peek() const { return next_ != end_ ? static_cast<unsigned char>(*next_) : -1; }
+  void bump() { ++next_; }
   void before_read() {}
-  [[nodiscard]] std::string_view buffered() const { return text_.substr(pos_); }
-  void skip(std::size_t n) { pos_ += n; }
-  [[nodiscard]] std::size_t consumed() const { return pos_; }
+  [[nodiscard]] std::string_view buffered() const { return {next_, static_cast<std::size_t>(end_ - next_)}; }
+  void skip(std::size_t n) { next_ += n; }
+  [[nodiscard]] std::size_t consumed() const { return static_cast<std::size_t>(next_ - begin_); }
 
  private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
+  const char* begin_;
+  const char* next_;
+  const char* end_;
 };
 
 }  // namespace console
