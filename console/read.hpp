@@ -339,14 +339,6 @@ inline const char* gather_digits(const char* p, const char* end, std::uint64_t& 
   return p;
 }
 
-// Past the digits from p on.
-inline const char* skip_digits(const char* p, const char* end) {
-  constexpr std::ptrdiff_t word = sizeof(std::uint64_t);
-  while (end - p >= word && eight_digits(load_eight(p))) p += word;
-  while (p != end && is_digit(static_cast<unsigned char>(*p))) ++p;
-  return p;
-}
-
 // Whether a digit in [p, stop), all digits, is not zero.
 inline bool any_nonzero(const char* p, const char* stop) {
   constexpr std::ptrdiff_t word = sizeof(std::uint64_t);
@@ -374,6 +366,65 @@ inline leading_significand significand_of(const char* first, const char* point, 
   if (first < point) take(first, point);
   take(std::max(first, fraction), last);
   return s;
+}
+
+// Past the digits from p on, and whether one of them is not zero.
+inline const char* skip_digits(const char* p, const char* end, bool& nonzero) {
+  constexpr int word = sizeof(std::uint64_t);
+  std::uint64_t set = 0;  // the bits of every digit past '0'
+  while (end - p >= word) {
+    const std::uint64_t bytes = load_eight(p);
+    const int n = leading_digits(bytes);
+    set |= last_of_eight(bytes, n) - eight('0');
+    p += n;
+    if (n < word) break;
+  }
+  if (end - p < word)
+    for (; p != end && is_digit(static_cast<unsigned char>(*p)); ++p)
+      set |= static_cast<unsigned char>(*p - '0');
+  nonzero |= set != 0;
+  return p;
+}
+
+// The digits of a number from `digits` on, when they are more than
+// significand_digits with their leading zeros: where they end, and the value
+// as w * 10^scale plus a little if dropped. The first significand_digits of
+// them are in `gathered`, and they end at `stop`, in the fraction that starts
+// at `fraction` or, for nullptr, before the point.
+struct long_mantissa {
+  const char* last;
+  std::uint64_t w;
+  std::int64_t scale;
+  bool dropped;
+};
+inline long_mantissa take_long_mantissa(const char* digits, const char* stop, const char* fraction,
+                                        const char* end, std::uint64_t gathered) {
+  if (*digits != '0' && (*digits != '.' || digits[1] != '0')) {
+    // No leading zero: the gathered digits are the first significant ones.
+    long_mantissa m{stop, gathered, 0, false};
+    if (fraction == nullptr) {
+      const char* const point = skip_digits(stop, end, m.dropped);
+      m.scale = point - stop;
+      m.last = point;
+      if (point != end && *point == '.') m.last = skip_digits(point + 1, end, m.dropped);
+    } else {
+      m.last = skip_digits(stop, end, m.dropped);
+      m.scale = fraction - stop;
+    }
+    return m;
+  }
+  bool unused = false;
+  const char* const point = skip_digits(digits, end, unused);
+  const char* after_point = point;
+  const char* last = point;
+  if (point != end && *point == '.') last = skip_digits(after_point = point + 1, end, unused);
+  const char* first = digits;  // the first significant digit, if any
+  std::ptrdiff_t significant = (point - digits) + (last - after_point);
+  for (; first != last && (*first == '0' || *first == '.'); ++first) significant -= *first == '0';
+  const leading_significand s = significand_of(first, point, after_point, last);
+  return {last, s.w,
+          (after_point - last) + std::max<std::ptrdiff_t>(significant - decimal::significand_digits, 0),
+          s.dropped};
 }
 
 // A number read in place from the bytes a source holds, when it ends before
@@ -410,40 +461,30 @@ template <class Source>
   if (p == end) return leave();
   const bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
-  // The first significand_digits digits, leading zeros counted, gathered
-  // into w; the value is w * 10^scale, plus a little if dropped. What lies
-  // beyond them (rare in numbers people write) is looked at again below.
-  const char* const integer = p;
+  // The digits gathered into w, up to significand_digits of them, leading
+  // zeros counted: the value is w * 10^scale, plus a little if dropped. When
+  // the room runs out (rare in numbers people write) they are taken again,
+  // out of the way of the short ones.
+  const char* const digits = p;
   std::uint64_t w = 0;
   int room = decimal::significand_digits;
-  p = gather_digits(p, end, w, room);
-  const char* const integer_gathered = p;
-  if (room == 0) p = skip_digits(p, end);
-  const char* const point = p;
-  const char* fraction = p;
-  const char* fraction_gathered = p;
-  if (p != end && *p == '.') {
-    fraction = ++p;
-    p = fraction_gathered = gather_digits(p, end, w, room);
-    if (room == 0) p = skip_digits(p, end);
-  }
-  const char* const last = p;
-  if (integer == point && fraction == last) return leave();  // no digit
-  std::int64_t scale = (point - integer_gathered) - (fraction_gathered - fraction);
+  std::int64_t scale = 0;
   bool dropped = false;  // a non-zero digit after the first significand_digits significant ones
-  if (integer_gathered != point || fraction_gathered != last) [[unlikely]] {
-    if (*(integer != point ? integer : fraction) != '0') {
-      // The gathered digits are the first significant ones.
-      dropped = any_nonzero(integer_gathered, point) || any_nonzero(fraction_gathered, last);
-    } else {
-      const char* first = integer;  // the first significant digit, if any
-      std::ptrdiff_t significant = (point - integer) + (last - fraction);
-      for (; first != last && (*first == '0' || *first == '.'); ++first) significant -= *first == '0';
-      const leading_significand s = significand_of(first, point, fraction, last);
-      w = s.w;
-      dropped = s.dropped;
-      scale = (fraction - last) + std::max<std::ptrdiff_t>(significant - decimal::significand_digits, 0);
-    }
+  const char* fraction = nullptr;
+  p = gather_digits(p, end, w, room);
+  if (room != 0 && p != end && *p == '.') {
+    fraction = ++p;
+    p = gather_digits(p, end, w, room);
+    scale = fraction - p;
+  }
+  if (room == 0) [[unlikely]] {
+    const long_mantissa m = take_long_mantissa(digits, p, fraction, end, w);
+    p = m.last;
+    w = m.w;
+    scale = m.scale;
+    dropped = m.dropped;
+  } else if (room == decimal::significand_digits) {
+    return leave();  // no digit
   }
   if (p != end && (*p == 'e' || *p == 'E')) {
     ++p;
