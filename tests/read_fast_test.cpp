@@ -254,6 +254,24 @@ TEST(read_in_place, agrees_with_byte_by_byte_beside_floats_and_midpoints) {
     }
 }
 
+// Numbers longer than nineteen digits, leading zeros or not, with the point
+// at every place and an exponent or none: the in-place reader gathers the
+// first nineteen and takes the others apart, on either side of the point.
+TEST(read_in_place, long_numbers_with_the_point_at_every_place) {
+  std::mt19937_64 rng(29);
+  for (int n = 18; n <= 44 && !HasFailure(); n += 2)
+    for (const int zeros : {0, 1, 21}) {
+      std::string digits = std::string(static_cast<std::size_t>(zeros), '0') + random_digits(rng, n);
+      // Trailing zeros: for the shorter ones no digit dropped is other than 0.
+      if (rng() % 2 == 0) digits.replace(digits.size() - 8, 8, "00000000");
+      std::string exponent;
+      if (rng() % 2 == 0) exponent.append("e").append(std::to_string(static_cast<int>(rng() % 60) - 40));
+      expect_same_reading(digits + exponent);
+      for (std::size_t point = 0; point <= digits.size(); ++point)
+        expect_same_reading(digits.substr(0, point) + "." + digits.substr(point) + exponent);
+    }
+}
+
 // A non-zero digit far behind a tie, alone in a run of zeros, at every offset
 // against the eight-byte words and the blocks of the scan.
 TEST(read_in_place, a_lone_far_digit_lifts_a_tie) {
