@@ -471,7 +471,8 @@ template <class Source>
   std::int64_t scale = 0;
   bool dropped = false;  // a non-zero digit after the first significand_digits significant ones
   const char* fraction = nullptr;
-  p = gather_digits(p, end, w, room);
+  for (; room > 0 && p != end && is_digit(static_cast<unsigned char>(*p)); ++p, --room)
+    w = w * 10 + static_cast<unsigned>(*p - '0');
   if (room != 0 && p != end && *p == '.') {
     fraction = ++p;
     p = gather_digits(p, end, w, room);
@@ -504,7 +505,8 @@ template <class Source>
       !to_float_fast(w, scale, dropped, magnitude))
     return leave();
   in.skip(static_cast<std::size_t>(p - held.data()));
-  number = negative ? -magnitude : magnitude;
+  // The sign bit set without a branch, which would guess wrong as often as not.
+  number = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | (std::uint32_t{negative} << 31));
   return true;
 }
 
