@@ -96,16 +96,31 @@ constexpr float small_pow10[small_q_max + 1] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e
                                                 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 inline bool to_float_small(std::uint64_t w, std::int64_t q, float& magnitude) {
   if (w > small_significand_max || q < -small_q_max || q > small_q_max) return false;
-  const auto x = static_cast<float>(w);
-  magnitude = q < 0 ? x / small_pow10[-q] : x * small_pow10[q];
+  // One of the two operations is by 1, exact, and the other rounds once: no
+  // branch on the sign of q, which a number's having a fraction or not
+  // would make a guess.
+  const auto x = static_cast<float>(static_cast<std::uint32_t>(w));
+  magnitude = x * small_pow10[q > 0 ? q : 0] / small_pow10[q < 0 ? -q : 0];
   return true;
 }
 }  // namespace detail
 
 namespace detail {
-// ' ', and '\t' '\n' '\v' '\f' '\r', which are consecutive.
-constexpr bool is_space(int c) { return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t'; }
+// ' ', and '\t' '\n' '\v' '\f' '\r': one test for the bytes above ' ', which
+// most are, and a bit of a mask for the others.
+constexpr std::uint64_t space_bits = (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') |
+                                     (std::uint64_t{1} << '\n') | (std::uint64_t{1} << '\v') |
+                                     (std::uint64_t{1} << '\f') | (std::uint64_t{1} << '\r');
+constexpr bool is_space(int c) {
+  return static_cast<unsigned>(c) <= ' ' && ((space_bits >> static_cast<unsigned>(c)) & 1) != 0;
+}
 constexpr bool is_digit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
+static_assert([] {
+  for (int c = -1; c < 256; ++c)
+    if (is_space(c) != (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'))
+      return false;
+  return true;
+}());
 }  // namespace detail
 
 namespace detail {
@@ -471,8 +486,13 @@ template <class Source>
   std::int64_t scale = 0;
   bool dropped = false;  // a non-zero digit after the first significand_digits significant ones
   const char* fraction = nullptr;
-  for (; room > 0 && p != end && is_digit(static_cast<unsigned char>(*p)); ++p, --room)
-    w = w * 10 + static_cast<unsigned>(*p - '0');
+  {
+    const char* const stop = end - p > room ? p + room : end;
+    const char* const start = p;
+    for (; p != stop && is_digit(static_cast<unsigned char>(*p)); ++p)
+      w = w * 10 + static_cast<unsigned>(*p - '0');
+    room -= static_cast<int>(p - start);
+  }
   if (room != 0 && p != end && *p == '.') {
     fraction = ++p;
     p = gather_digits(p, end, w, room);
