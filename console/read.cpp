@@ -255,10 +255,13 @@ rounded round_product(std::uint64_t w, int q) {
   std::uint64_t m = (p.high >> (below - 1)) >> 1;
   const bool exact = q >= 0 && q <= exact_q_max;
   const bool sure = exact || rest != half - 1;  // else a midpoint may lie between P and X
-  // An inexact X lies above P, so above a midpoint that P reaches. Without a
-  // branch: which way it goes is as random as the digits.
-  m +=
-      static_cast<std::uint64_t>((rest > half) | ((rest == half) & ((p.low != 0) | !exact | ((m & 1) != 0))));
+  // An inexact X lies above P, so above a midpoint that P reaches. A tie
+  // rounds up where the value lies above it or m is odd: adding that one to
+  // the bits below the kept ones lifts a tie past the half, and no smaller
+  // rest up to it. Without a branch: which way it goes is as random as the
+  // digits.
+  const bool above_or_odd = p.low != 0 || !exact || (m & 1) != 0;
+  m += static_cast<std::uint64_t>(rest + static_cast<std::uint64_t>(above_or_odd) > half);
   // m * 2^e with m in [0, 2^24] and e >= -149: adding m to the exponent field
   // of e carries the hidden bit into place, for subnormals and normals alike.
   return {

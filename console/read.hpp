@@ -346,11 +346,14 @@ run keep_digits(Source& in, int c, decimal& d, significand& s) {
 // at the first byte that is no digit, or where the room ran out.
 inline const char* gather_digits(const char* p, const char* end, std::uint64_t& w, int& room) {
   constexpr std::ptrdiff_t word = sizeof(std::uint64_t);
-  for (std::uint64_t eight_bytes = 0;
-       room >= word && end - p >= word && eight_digits(eight_bytes = load_eight(p)); p += word, room -= word)
+  const char* const start = p;
+  const char* const stop = end - p > room ? p + room : end;
+  for (std::uint64_t eight_bytes = 0; stop - p >= word && eight_digits(eight_bytes = load_eight(p));
+       p += word)
     w = w * 100'000'000 + eight_digit_value(eight_bytes);
-  for (; room > 0 && p != end && is_digit(static_cast<unsigned char>(*p)); ++p, --room)
+  for (; p != stop && is_digit(static_cast<unsigned char>(*p)); ++p)
     w = w * 10 + static_cast<unsigned>(*p - '0');
+  room -= static_cast<int>(p - start);
   return p;
 }
 
@@ -512,11 +515,12 @@ template <class Source>
     const bool minus = p != end && *p == '-';
     if (p != end && (*p == '+' || *p == '-')) ++p;
     // Exponents this long are rare enough to leave to the saturating counters.
-    constexpr std::int64_t longest = 100'000'000;
+    constexpr int longest = 8;
     std::int64_t e = 0;
     const char* const exponent = p;
-    for (; p != end && is_digit(static_cast<unsigned char>(*p)) && e < longest; ++p) e = e * 10 + (*p - '0');
-    if (p == exponent || e >= longest) return leave();
+    const char* const stop = end - p > longest ? p + longest : end;
+    for (; p != stop && is_digit(static_cast<unsigned char>(*p)); ++p) e = e * 10 + (*p - '0');
+    if (p == exponent || (p != end && is_digit(static_cast<unsigned char>(*p)))) return leave();
     scale += minus ? -e : e;
   }
   if (p == end) return leave();  // the number may go on past what is held
