@@ -287,12 +287,16 @@ namespace detail {
 
 bool to_float_fast(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude) {
   if (w == 0 || w >= decimal::significand_end) return false;
+  if (!dropped && to_float_small(w, q, magnitude)) return true;
+  return to_float_product(w, q, dropped, magnitude);
+}
+
+bool to_float_product(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude) {
   if (q < q_min) {
     magnitude = 0;
     return true;
   }
   if (q > q_max) return false;
-  if (!dropped && to_float_small(w, q, magnitude)) return true;
   std::uint32_t bits = 0;
   if (!nearest(w, static_cast<int>(q), bits)) return false;
   // The value lies strictly between w * 10^q and (w + 1) * 10^q, and rounding

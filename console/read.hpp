@@ -84,6 +84,9 @@ conversion to_float_exact(const decimal& d);
 // significand_digits were not all zero). True and the value stored only where
 // the result is sure and finite; false sends the decimal to the exact way.
 bool to_float_fast(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude);
+// Its second step, for callers that have taken the first (to_float_small)
+// themselves: the product, for 1 <= w < 10^19.
+bool to_float_product(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude);
 
 // Its first step, kept where the reader inlines it: digits up to 2^24 and a
 // power of ten up to 10^10 (5^10 < 2^24) are exact floats, so one float
@@ -526,7 +529,7 @@ template <class Source>
   if (p == end) return leave();  // the number may go on past what is held
   float magnitude = 0;
   if (w != 0 && (dropped || !to_float_small(w, scale, magnitude)) &&
-      !to_float_fast(w, scale, dropped, magnitude))
+      !to_float_product(w, scale, dropped, magnitude))
     return leave();
   in.skip(static_cast<std::size_t>(p - held.data()));
   // The sign bit set without a branch, which would guess wrong as often as not.
