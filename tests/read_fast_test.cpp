@@ -14,8 +14,11 @@
 #include <random>
 #include <string>
 
+#include "decimal.hpp"
 #include "hex_float.hpp"
-#include "read.hpp"
+#include "scan.hpp"
+#include "text_source.hpp"
+#include "to_float.hpp"
 
 namespace {
 
@@ -221,8 +224,8 @@ void expect_same_reading(const std::string& number) {
   console::input_state b;
   float x = -1;
   float y = -1;
-  console::read_number(held, a, x);
-  console::read_number(bytes, b, y);
+  console::scan_number(held, a, x);
+  console::scan_number(bytes, b, y);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y))
       << '"' << number.substr(0, 80) << "\" in place " << hex(x) << ", byte by byte " << hex(y);
   EXPECT_EQ(a.failed, b.failed) << number.substr(0, 80);
@@ -285,7 +288,7 @@ TEST(read_in_place, a_lone_far_digit_lifts_a_tie) {
       console::text_source in(text);
       console::input_state state;
       float v = 0;
-      console::read_number(in, state, v);
+      console::scan_number(in, state, v);
       EXPECT_EQ(std::bit_cast<std::uint32_t>(v), std::bit_cast<std::uint32_t>(up))
           << zeros << " zeros, " << hex(v);
     }
