@@ -358,7 +358,7 @@ inline long_mantissa take_long_mantissa(const char* digits, const char* stop, co
   if (point != end && *point == '.') last = skip_digits(after_point = point + 1, end, unused);
   const char* first = digits;  // the first significant digit, if any
   std::ptrdiff_t significant = (point - digits) + (last - after_point);
-  for (; first != last && (*first == '0' || *first == '.'); ++first) significant -= *first == '0';
+  for (; first != last && (*first == '0' || *first == '.'); ++first) significant -= *first == '0' ? 1 : 0;
   const leading_significand s = significand_of(first, point, after_point, last);
   return {last, s.w,
           (after_point - last) + std::max<std::ptrdiff_t>(significant - decimal::significand_digits, 0),
