@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "read.hpp"
+#include "scan.hpp"
+#include "text_source.hpp"
 
 namespace {
 
@@ -113,7 +114,7 @@ std::size_t console_parse(const std::string& text, float* out) {
   std::size_t count = 0;
   for (;;) {
     float v = 0;
-    console::read_number(in, st, v);
+    console::scan_number(in, st, v);
     if (st.failed) break;
     out[count++] = v;
     if (st.at_end) break;
@@ -220,7 +221,7 @@ void console_reader(benchmark::State& state, int which) {
     console::input_state st;
     while (!st.failed && !st.at_end) {
       float v = 0;
-      console::read_number(in, st, v);
+      console::scan_number(in, st, v);
       benchmark::DoNotOptimize(v);
     }
   }

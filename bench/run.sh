@@ -111,10 +111,14 @@ for spread in typical all_binades; do
   row "writer, $spread: format_number time / to_chars time" "$(ratio "$mine" "$theirs")" "<= 1x"
 done
 
-echo "== reader: text in memory (Google Benchmark)"
-"$build/bench/reader_bench" --benchmark_min_time=0.2 --benchmark_format=csv 2>/dev/null >"$work/reader.csv"
+echo "== reader: text in memory (Google Benchmark, median of 5 repetitions in random order)"
+# One pass alone puts whatever slows the machine for a moment on one parser:
+# each benchmark runs five times, the runs of all of them interleaved.
+"$build/bench/reader_bench" --benchmark_min_time=0.2 --benchmark_repetitions=5 \
+  --benchmark_enable_random_interleaving=true --benchmark_format=csv 2>/dev/null >"$work/reader-all.csv"
 # name,iterations,real_time,cpu_time,time_unit,bytes_per_second,items_per_second,...
-no_errors "$work/reader.csv"
+no_errors "$work/reader-all.csv"
+awk -F, 'NR == 1 || $1 ~ /_median"$/ { sub(/_median"$/, "\"", $1); print }' OFS=, "$work/reader-all.csv" >"$work/reader.csv"
 # The per-number runs take a million numbers an iteration and check every
 # value against strtof's (a mismatch is an error above).
 ns_per_number() {
@@ -134,7 +138,7 @@ for kind in short nine_digits long; do
   done
   echo "$line"
 done
-awk -F, 'NR > 1 && $1 !~ /_n\// { gsub(/"/, "", $1); printf "  %-32s %10.1f MB/s\n", $1, $6 / 1e6 }' "$work/reader.csv"
+awk -F, 'NR > 1 && $1 !~ /_n\// { gsub(/"/, "", $1); printf "  %-32s %10.1f MB/s\n", $1, $6 / 1e6 }' "$work/reader.csv" | sort
 
 echo
 echo "== ratios beside their targets"

@@ -13,12 +13,11 @@ namespace console::detail {
 
 class bignum {
  public:
-  // The largest operand is the reader's: the exact conversion divides a
-  // decimal of 113 kept digits and a sticky one (below 10^114, 379 bits),
-  // lifted by at most 2^149, by a power of ten of at most 10^159 (529 bits,
-  // for a first digit in the decade 10^-46), and shifts the divisor by the 24
-  // bits of the quotient: 553 bits, 18 limbs. read.cpp checks its operands
-  // against max_bits with pow10_bit_length; a larger one stops in an index check.
+  // The largest operand is the reader's: the exact conversion's midpoint, an
+  // odd number below 2^25 times up to 10^159, below 2^554: 18 limbs.
+  // to_float.cpp argues its operands and checks them against max_bits with
+  // pow10_bit_length, as write.cpp does its own; a larger one stops in an
+  // index check.
   static constexpr int capacity = 20;
   static constexpr int limb_bits = 32;
   static constexpr int max_bits = limb_bits * capacity;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "read.hpp"
+#include "scan.hpp"
 #include "stdin_source.hpp"
 #include "write.hpp"
 
@@ -43,7 +43,7 @@ void write_text(std::string_view text) {
 }
 
 void read_number(float& number) {
-  console::read_number(standard_input.source, standard_input.state, number);
+  scan_number(standard_input.source, standard_input.state, number);
   standard_input.source.after_read();
 }
 

@@ -2,8 +2,9 @@
 // The calculators print digits that must not depend on the compiler, its flags
 // or the processor, so their float and double steps must round as IEEE 754
 // says, one operation at a time. Every source whose arithmetic decides printed
-// digits includes this: the programs, and the reader's fast conversion, which
-// takes one double rounding as correct. The flags that make it hold come from
+// digits includes this: the programs, and the reader's fast conversion
+// (to_float.hpp), which takes one float multiplication or division as
+// correctly rounded. The flags that make it hold come from
 // the calculators_fp_policy target (cmake/BuildOptions.cmake); the compiler
 // cannot show whether multiply-add is contracted, but it shows these two.
 

@@ -16,7 +16,8 @@
 
 #include "binary32.hpp"
 #include "hex_float.hpp"
-#include "read.hpp"
+#include "scan.hpp"
+#include "text_source.hpp"
 #include "write.hpp"
 
 namespace {
@@ -218,7 +219,7 @@ void check_run(std::string_view input) {
     pos = want_pos;
 
     float got = untouched;
-    console::read_number(in, state, got);
+    console::scan_number(in, state, got);
     if (std::bit_cast<std::uint32_t>(got) != std::bit_cast<std::uint32_t>(want))
       fault(input, start, "read " + hex(got) + ", want " + hex(want));
     if (state.failed != failed || in.consumed() != want_pos)

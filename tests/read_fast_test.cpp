@@ -14,8 +14,11 @@
 #include <random>
 #include <string>
 
+#include "decimal.hpp"
 #include "hex_float.hpp"
-#include "read.hpp"
+#include "scan.hpp"
+#include "text_source.hpp"
+#include "to_float.hpp"
 
 namespace {
 
@@ -221,8 +224,8 @@ void expect_same_reading(const std::string& number) {
   console::input_state b;
   float x = -1;
   float y = -1;
-  console::read_number(held, a, x);
-  console::read_number(bytes, b, y);
+  console::scan_number(held, a, x);
+  console::scan_number(bytes, b, y);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y))
       << '"' << number.substr(0, 80) << "\" in place " << hex(x) << ", byte by byte " << hex(y);
   EXPECT_EQ(a.failed, b.failed) << number.substr(0, 80);
@@ -254,6 +257,24 @@ TEST(read_in_place, agrees_with_byte_by_byte_beside_floats_and_midpoints) {
     }
 }
 
+// Numbers longer than nineteen digits, leading zeros or not, with the point
+// at every place and an exponent or none: the in-place reader gathers the
+// first nineteen and takes the others apart, on either side of the point.
+TEST(read_in_place, long_numbers_with_the_point_at_every_place) {
+  std::mt19937_64 rng(29);
+  for (int n = 18; n <= 44 && !HasFailure(); n += 2)
+    for (const int zeros : {0, 1, 21}) {
+      std::string digits = std::string(static_cast<std::size_t>(zeros), '0') + random_digits(rng, n);
+      // Trailing zeros: for the shorter ones no digit dropped is other than 0.
+      if (rng() % 2 == 0) digits.replace(digits.size() - 8, 8, "00000000");
+      std::string exponent;
+      if (rng() % 2 == 0) exponent.append("e").append(std::to_string(static_cast<int>(rng() % 60) - 40));
+      expect_same_reading(digits + exponent);
+      for (std::size_t point = 0; point <= digits.size(); ++point)
+        expect_same_reading(digits.substr(0, point) + "." + digits.substr(point) + exponent);
+    }
+}
+
 // A non-zero digit far behind a tie, alone in a run of zeros, at every offset
 // against the eight-byte words and the blocks of the scan.
 TEST(read_in_place, a_lone_far_digit_lifts_a_tie) {
@@ -267,7 +288,7 @@ TEST(read_in_place, a_lone_far_digit_lifts_a_tie) {
       console::text_source in(text);
       console::input_state state;
       float v = 0;
-      console::read_number(in, state, v);
+      console::scan_number(in, state, v);
       EXPECT_EQ(std::bit_cast<std::uint32_t>(v), std::bit_cast<std::uint32_t>(up))
           << zeros << " zeros, " << hex(v);
     }

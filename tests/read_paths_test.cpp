@@ -18,8 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "read.hpp"
+#include "decimal.hpp"
+#include "scan.hpp"
 #include "stdin_source.hpp"
+#include "text_source.hpp"
 
 namespace {
 
@@ -54,7 +56,7 @@ outcome read_all(Source& in) {
   console::input_state state;
   while (!state.failed && !state.at_end) {
     float v = -1;
-    console::read_number(in, state, v);
+    console::scan_number(in, state, v);
     o.bits.push_back(std::bit_cast<std::uint32_t>(v));
   }
   o.failed = state.failed;

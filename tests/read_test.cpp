@@ -1,8 +1,6 @@
 // The number reader, driven through an in-memory source. On failure each case
 // prints its input and the value as a hex float.
 
-#include "read.hpp"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,7 +12,11 @@
 #include <random>
 #include <string>
 
+#include "decimal.hpp"
 #include "hex_float.hpp"
+#include "scan.hpp"
+#include "text_source.hpp"
+#include "to_float.hpp"
 
 namespace {
 
@@ -33,7 +35,7 @@ one_read read_once(std::string_view text, float start = -12345.f) {
   console::text_source in(text);
   input_state state;
   float value = start;
-  console::read_number(in, state, value);
+  console::scan_number(in, state, value);
   return {value, state, in.consumed()};
 }
 
@@ -133,8 +135,8 @@ TEST(states, once_failed_or_ended_every_read_takes_nothing) {
     input_state state;
     float a = -1;
     float b = -1;
-    console::read_number(in, state, a);
-    console::read_number(in, state, b);
+    console::scan_number(in, state, a);
+    console::scan_number(in, state, b);
     expect_bits(s.input, a, s.first);
     expect_bits(s.input, b, s.second);
     EXPECT_EQ(state.failed, s.failed) << s.input;
@@ -283,7 +285,7 @@ TEST(sticky, any_dropped_nonzero_digit_breaks_a_tie) {
           bytes_only bytes(s);
           input_state state;
           float value = 0;
-          console::read_number(bytes, state, value);
+          console::scan_number(bytes, state, value);
           expect_bits(s, value, t.up);
         }
 }
@@ -336,7 +338,7 @@ TEST(long_input, a_hundred_million_digits_decide_a_tie) {
   for (auto& c : cases) {
     input_state state;
     float value = 0;
-    console::read_number(c.source, state, value);
+    console::scan_number(c.source, state, value);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(c.value)) << hex(value);
     EXPECT_FALSE(state.failed);
     EXPECT_TRUE(state.at_end);
@@ -385,7 +387,7 @@ TEST(long_input, a_billion_zeros_and_an_exponent_that_brings_them_back) {
   for (auto& c : cases) {
     input_state state;
     float value = 0;
-    console::read_number(c.source, state, value);
+    console::scan_number(c.source, state, value);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(c.value))
         << hex(value) << ", want " << hex(c.value);
     EXPECT_FALSE(state.failed);

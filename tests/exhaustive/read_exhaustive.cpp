@@ -16,7 +16,8 @@
 #include "binary32.hpp"
 #include "exhaustive.hpp"
 #include "hex_float.hpp"
-#include "read.hpp"
+#include "scan.hpp"
+#include "text_source.hpp"
 
 namespace {
 
@@ -36,7 +37,7 @@ read_result read(std::string_view text) {
   console::text_source in(text);
   console::input_state state;
   float value = 0;
-  console::read_number(in, state, value);
+  console::scan_number(in, state, value);
   return {std::bit_cast<std::uint32_t>(value), state.failed, state.at_end, in.consumed()};
 }
 

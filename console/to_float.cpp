@@ -1,4 +1,4 @@
-#include "read.hpp"
+#include "to_float.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,13 +11,13 @@
 namespace console {
 namespace {
 
+using binary32::fraction_bits;
+using binary32::highest_bit_exponent;
+using binary32::infinity_bits;
+using binary32::lowest_bit_exponent;
+using binary32::max_finite_bits;
+using binary32::significand_bits;
 using detail::bignum;
-
-constexpr int mantissa_bits = 24;   // binary32 significand, hidden bit included
-constexpr int min_exponent = -149;  // weight of the last bit of a subnormal
-constexpr std::uint32_t inf_bits = 0x7f80'0000;
-constexpr std::uint32_t max_bits = 0x7f7f'ffff;
-constexpr int max_exponent = 127;  // of the leading bit of the largest float
 
 // 10^39 exceeds the overflow threshold (FLT_MAX + half an ulp, about 3.4e38);
 // 10^-46 lies below half the smallest subnormal (2^-150, about 7.0e-46).
@@ -25,7 +25,7 @@ constexpr int overflow_decade = 39;
 constexpr int underflow_decade = -47;
 
 float from_bits(std::uint32_t bits, bool negative) {
-  return std::bit_cast<float>(bits | (negative ? 0x8000'0000u : 0u));
+  return std::bit_cast<float>(bits | (negative ? binary32::sign_mask : 0u));
 }
 
 // ---- the fast way: one 64 x 64-bit product (Eisel and Lemire) ----
@@ -64,8 +64,8 @@ float from_bits(std::uint32_t bits, bool negative) {
 // 10^(q_max + 1) = 10^39 on even w = 1 is past the largest float.
 constexpr int q_min = -64;
 constexpr int q_max = 38;
-constexpr int exact_q_max = 27;                             // 5^27 < 2^63 < 5^28
-constexpr int lowest_rounding_exponent = min_exponent - 1;  // 2^-150 rounds to 0 or up
+constexpr int exact_q_max = 27;                                    // 5^27 < 2^63 < 5^28
+constexpr int lowest_rounding_exponent = lowest_bit_exponent - 1;  // 2^-150 rounds to 0 or up
 
 // floor(log2(5^q)) for |q| <= 64: 152170 / 2^16 is log2(5) to within 2^-18,
 // and q log2(5) is never that close to an integer here (checked below).
@@ -95,6 +95,11 @@ class constant_uint {
     }
     if (carry != 0) throw "constant_uint overflow";
     return *this;
+  }
+  constexpr constant_uint& subtract_one() {
+    for (std::uint32_t& l : limb_)
+      if (l-- != 0) return *this;
+    throw "constant_uint underflow";
   }
   constexpr constant_uint& divide(std::uint32_t d) {
     std::uint64_t rem = 0;
@@ -204,7 +209,18 @@ static_assert(pow5_table_holds());
 // The bounds beside q_min and q_max: 2^150 <= 10^46 and 10^39 >= 2^128.
 static_assert(compare(constant_uint::power_of_two(-lowest_rounding_exponent),
                       pow10(-(decimal::significand_digits + q_min - 1))) <= 0);
-static_assert(compare(pow10(q_max + 1), constant_uint::power_of_two(max_exponent + 1)) >= 0);
+static_assert(compare(pow10(q_max + 1), constant_uint::power_of_two(highest_bit_exponent + 1)) >= 0);
+// The bounds beside overflow_decade and underflow_decade: 10^39 >= 2^128,
+// above FLT_MAX + half an ulp, and 10^-46 <= 2^-150.
+static_assert(compare(pow10(overflow_decade), constant_uint::power_of_two(highest_bit_exponent + 1)) >= 0);
+static_assert(compare(constant_uint::power_of_two(-lowest_rounding_exponent),
+                      pow10(-(underflow_decade + 1))) <= 0);
+
+// The decade of every value from 2^significand_bits - 1 on: 10^7 <= 2^24 - 1.
+constexpr int lifted_decade = 7;
+static_assert(compare(pow10(lifted_decade),
+                      constant_uint(std::uint64_t{1} << significand_bits).subtract_one()) <= 0 &&
+              compare(pow10(lifted_decade + 1), constant_uint::power_of_two(significand_bits)) > 0);
 
 struct product {
   std::uint64_t high;
@@ -228,7 +244,7 @@ product multiply(std::uint64_t a, std::uint64_t b) {
 }
 
 // P rounded to the nearest float, for 1 <= w < 2^64 and q in [q_min, q_max]:
-// its bits (inf_bits for any overflow), and whether they are surely those
+// its bits (infinity_bits for any overflow), and whether they are surely those
 // of w * 10^q. Either way they are at most one float away from them: P
 // lies within 2^64 of X, far less than the gap between two floats.
 struct rounded {
@@ -244,9 +260,9 @@ rounded round_product(std::uint64_t w, int q) {
   const int k = top + scale;                             // value in [2^k, 2^(k + 1))
   // Past the largest float even before rounding; or, below, under
   // X * 2^scale < 2^(top + 1 + scale) <= 2^-150, which rounds to zero.
-  if (k > max_exponent) return {inf_bits, true};
+  if (k > highest_bit_exponent) return {infinity_bits, true};
   if (k < lowest_rounding_exponent) return {0, true};
-  const int e = std::max(k - (mantissa_bits - 1), min_exponent);  // weight of the last kept bit
+  const int e = std::max(k - fraction_bits, lowest_bit_exponent);  // weight of the last kept bit
   // The kept bits are the high word's from bit `below` up: 39 or 40 for a
   // normal number, at most 64 for the smallest subnormals (k >= -150).
   const int below = e - scale - 64;
@@ -255,12 +271,17 @@ rounded round_product(std::uint64_t w, int q) {
   std::uint64_t m = (p.high >> (below - 1)) >> 1;
   const bool exact = q >= 0 && q <= exact_q_max;
   const bool sure = exact || rest != half - 1;  // else a midpoint may lie between P and X
-  // An inexact X lies above P, so above a midpoint that P reaches.
-  if (rest > half || (rest == half && (p.low != 0 || !exact || (m & 1) != 0))) ++m;
+  // An inexact X lies above P, so above a midpoint that P reaches. A tie
+  // rounds up where the value lies above it or m is odd: adding that one to
+  // the bits below the kept ones lifts a tie past the half, and no smaller
+  // rest up to it. Without a branch: which way it goes is as random as the
+  // digits.
+  const bool above_or_odd = p.low != 0 || !exact || (m & 1) != 0;
+  m += static_cast<std::uint64_t>(rest + static_cast<std::uint64_t>(above_or_odd) > half);
   // m * 2^e with m in [0, 2^24] and e >= -149: adding m to the exponent field
   // of e carries the hidden bit into place, for subnormals and normals alike.
   return {
-      (static_cast<std::uint32_t>(e - min_exponent) << (mantissa_bits - 1)) + static_cast<std::uint32_t>(m),
+      (static_cast<std::uint32_t>(e - lowest_bit_exponent) << fraction_bits) + static_cast<std::uint32_t>(m),
       sure};
 }
 
@@ -269,11 +290,11 @@ rounded round_product(std::uint64_t w, int q) {
 bool nearest(std::uint64_t w, int q, std::uint32_t& bits) {
   const rounded r = round_product(w, q);
   bits = r.bits;
-  return r.sure && r.bits < inf_bits;
+  return r.sure && r.bits < infinity_bits;
 }
-// The largest bits formed above, for k = max_exponent and m = 2^24, fit.
-static_assert((std::uint64_t{max_exponent - (mantissa_bits - 1) - min_exponent} << (mantissa_bits - 1)) +
-                  (std::uint64_t{1} << mantissa_bits) <=
+// The largest bits formed above, for k = highest_bit_exponent and m = 2^24, fit.
+static_assert((std::uint64_t{highest_bit_exponent - fraction_bits - lowest_bit_exponent} << fraction_bits) +
+                  (std::uint64_t{1} << significand_bits) <=
               0xffff'ffffu);
 
 }  // namespace
@@ -282,12 +303,16 @@ namespace detail {
 
 bool to_float_fast(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude) {
   if (w == 0 || w >= decimal::significand_end) return false;
+  if (!dropped && to_float_small(w, q, magnitude)) return true;
+  return to_float_product(w, q, dropped, magnitude);
+}
+
+bool to_float_product(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude) {
   if (q < q_min) {
     magnitude = 0;
     return true;
   }
   if (q > q_max) return false;
-  if (!dropped && to_float_small(w, q, magnitude)) return true;
   std::uint32_t bits = 0;
   if (!nearest(w, static_cast<int>(q), bits)) return false;
   // The value lies strictly between w * 10^q and (w + 1) * 10^q, and rounding
@@ -312,6 +337,27 @@ bool to_float_fast(const decimal& d, float& value) {
 static_assert(underflow_decade + 1 - (decimal::significand_digits - 1) >= q_min &&
               overflow_decade - 1 <= q_max);
 
+// The exact way's operands fit a bignum. It takes at most most_digits digits
+// (the kept ones and the sticky one), the first in a decade from
+// underflow_decade + 1 to overflow_decade - 1, so the exponent e of the last
+// is at least -most_fraction_decades, and, for the float m * 2^k it starts
+// from:
+// - the digits, below 10^most_digits, times 10^e for e >= 0 stay below
+//   10^overflow_decade; either is lifted by 2^(1 - k) for k < 1, at most
+//   2^(1 - lowest_bit_exponent);
+// - the midpoint 2m + 1, below 2^(significand_bits + 1), is times 10^-e
+//   for e < 0. It is lifted by 2^(k - 1) only for k >= 1, and then the float
+//   is at least 2^significand_bits, so the value is at least that less half
+//   an ulp, in lifted_decade or above, and -e at most most_digits - 1 -
+//   lifted_decade; the lifted midpoint is below 2^(highest_bit_exponent + 1).
+constexpr int most_digits = decimal::max_digits + 1;
+constexpr int most_fraction_decades = most_digits - 1 - (underflow_decade + 1);
+static_assert(bignum::pow10_bit_length(most_digits) + (1 - lowest_bit_exponent) <= bignum::max_bits);
+static_assert(bignum::pow10_bit_length(overflow_decade) + (1 - lowest_bit_exponent) <= bignum::max_bits);
+static_assert(significand_bits + 1 + bignum::pow10_bit_length(most_fraction_decades) <= bignum::max_bits);
+static_assert(highest_bit_exponent + 1 + bignum::pow10_bit_length(most_digits - 1 - lifted_decade) <=
+              bignum::max_bits);
+
 conversion to_float_exact(const decimal& d) {
   // The sticky flag becomes one more digit, a 1: it sits below every digit a
   // midpoint can have, so it moves the value off a tie without reaching the
@@ -324,7 +370,7 @@ conversion to_float_exact(const decimal& d) {
   if (count == 0) return {from_bits(0, d.negative), false};
   const std::int64_t exponent = d.exponent - (d.sticky ? 1 : 0);
   const std::int64_t leading = exponent + count - 1;  // decade of the first digit
-  if (leading >= overflow_decade) return {from_bits(max_bits, d.negative), true};
+  if (leading >= overflow_decade) return {from_bits(max_finite_bits, d.negative), true};
   if (leading <= underflow_decade) return {from_bits(0, d.negative), false};
 
   const auto digit = [&d, first](int i) {
@@ -344,17 +390,16 @@ conversion to_float_exact(const decimal& d) {
   std::uint64_t w = 0;
   for (int i = 0; i < n; ++i) w = w * 10 + digit(i);
   std::uint32_t bits = round_product(w, static_cast<int>(exponent) + (count - n)).bits;
-  if (bits >= inf_bits) return {from_bits(max_bits, d.negative), true};
+  if (bits >= infinity_bits) return {from_bits(max_finite_bits, d.negative), true};
 
   // Which one: the decimal against the midpoint above that float, both
   // scaled to integers, digits * 10^exponent against (2m + 1) * 2^(k - 1)
   // for the float m * 2^k. A tie goes to the even one.
   bignum value;
   for (int i = 0; i < count; ++i) value.multiply(10, digit(i));
-  const std::uint32_t field = bits >> (mantissa_bits - 1);
-  const std::uint32_t fraction = bits & ((std::uint32_t{1} << (mantissa_bits - 1)) - 1);
-  const std::uint32_t m = field == 0 ? fraction : fraction | (std::uint32_t{1} << (mantissa_bits - 1));
-  const int k = field == 0 ? min_exponent : static_cast<int>(field) - 1 + min_exponent;
+  const binary32::fields below = binary32::decode_bits(bits);
+  const std::uint32_t m = below.significand();
+  const int k = below.exponent();
   bignum midpoint(2 * std::uint64_t{m} + 1);
   const int e = static_cast<int>(exponent);  // within a few hundred of 0 here
   if (e >= 0)
@@ -367,7 +412,7 @@ conversion to_float_exact(const decimal& d) {
     value.shift_left(1 - k);
   const int above = compare(value, midpoint);
   if (above > 0 || (above == 0 && (bits & 1) != 0)) ++bits;
-  if (bits >= inf_bits) return {from_bits(max_bits, d.negative), true};
+  if (bits >= infinity_bits) return {from_bits(max_finite_bits, d.negative), true};
   return {from_bits(bits, d.negative), false};
 }
 

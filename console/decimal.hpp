@@ -1,0 +1,53 @@
+#pragma once
+// A decimal as the reader gathers it and the conversion to binary32 takes it:
+// a bounded number of significant digits, an exponent and a sticky flag,
+// whatever the length of the text it came from.
+
+#include <array>
+#include <cstdint>
+#include <limits>
+
+namespace console {
+
+// The significant digits of a decimal, its exponent and whether any non-zero
+// digit was dropped: value = digits * 10^exponent, plus a little if sticky.
+struct decimal {
+  // A binary32 midpoint (m + 1/2) * 2^e has at most 113 significant digits
+  // (the longest are odd multiples of 2^-150 below 2^-125), so 113 kept digits
+  // and a sticky flag for the rest decide every rounding.
+  static constexpr int max_digits = 113;
+  // Exponent counters stop here. Any exponent beyond about +-200 already
+  // decides the result, and no input shorter than 10^18 characters can make
+  // the saturated sum of two such counters differ in sign from the true one.
+  static constexpr std::int64_t exponent_limit = 1'000'000'000'000'000'000;
+  // The fast conversion takes the first digits as one 64-bit integer w, and
+  // w + 1 when digits were dropped: 10^19 - 1 and 10^19 both fit, 10^20 does
+  // not (checked below).
+  static constexpr int significand_digits = 19;
+  static constexpr std::uint64_t significand_end = 10'000'000'000'000'000'000u;  // 10^19 (no wider type)
+
+  // Only the first `count` are ever read, so none is set before it is kept:
+  // clearing all of them would cost a short number more than its reading.
+  std::array<std::uint8_t, max_digits> digits;
+  int count = 0;
+  bool sticky = false;
+  bool negative = false;
+  std::int64_t exponent = 0;
+
+  void shift(std::int64_t by) {
+    exponent += by;
+    if (exponent > exponent_limit) exponent = exponent_limit;
+    if (exponent < -exponent_limit) exponent = -exponent_limit;
+  }
+};
+
+// 10^significand_digits is significand_end, and the next power of ten would
+// not fit 64 bits.
+static_assert([] {
+  std::uint64_t p = 1;
+  for (int i = 0; i < decimal::significand_digits; ++i) p *= 10;
+  return p == decimal::significand_end;
+}());
+static_assert(std::numeric_limits<std::uint64_t>::max() / 10 < decimal::significand_end);
+
+}  // namespace console
