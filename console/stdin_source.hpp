@@ -1,5 +1,5 @@
 #pragma once
-// Standard input as a Source for read_number: bytes are served from a buffer
+// Standard input as a Source for scan_number: bytes are served from a buffer
 // of fixed size, so memory does not grow with the input, and after every read
 // the input stands right behind the last byte the reader took, wherever the
 // system lets a process look at input without taking it. Then runs that share

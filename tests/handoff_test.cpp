@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "dialogue.hpp"
-#include "read.hpp"
 #include "run_program.hpp"
+#include "scan.hpp"
 #include "stdin_source.hpp"
 
 namespace {
@@ -417,9 +417,9 @@ TEST_P(interrupted_wait, reads_on_after_the_signal) {
   console::input_state state;
   float first = 0;
   float second = 0;
-  console::read_number(*source, state, first);
+  console::scan_number(*source, state, first);
   source->after_read();
-  console::read_number(*source, state, second);
+  console::scan_number(*source, state, second);
   source->after_read();
 
   const itimerval stop{};
