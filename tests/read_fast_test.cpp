@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "byte_source.hpp"
 #include "decimal.hpp"
 #include "hex_float.hpp"
 #include "scan.hpp"
@@ -196,23 +197,6 @@ TEST(fast_path, range_ends) {
 }  // namespace
 
 // ---- numbers read in place from held bytes ----
-
-// Offers only peek() and bump(): the reader takes it byte by byte, the
-// streaming way that the exhaustive tests check on every float.
-class byte_source {
- public:
-  explicit byte_source(std::string_view text) : text_(text) {}
-  [[nodiscard]] int peek() const {
-    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1;
-  }
-  void bump() { ++pos_; }
-  void before_read() {}
-  [[nodiscard]] std::size_t consumed() const { return pos_; }
-
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
 
 // A number with a line end after it is read in place from a text source, and
 // must come out as the byte-by-byte reading gives it.

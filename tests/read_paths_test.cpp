@@ -18,28 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "byte_source.hpp"
 #include "decimal.hpp"
 #include "scan.hpp"
 #include "stdin_source.hpp"
 #include "text_source.hpp"
 
 namespace {
-
-// Offers only peek() and bump(), so the reader takes it byte by byte.
-class byte_source {
- public:
-  explicit byte_source(std::string_view text) : text_(text) {}
-  [[nodiscard]] int peek() const {
-    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1;
-  }
-  void bump() { ++pos_; }
-  void before_read() {}
-  [[nodiscard]] std::size_t consumed() const { return pos_; }
-
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
 
 constexpr std::size_t decimal_digits_kept = console::decimal::max_digits;
 
