@@ -159,32 +159,70 @@ run take_run(Source& in, int c, Keep keep, KeepEight keep_eight) {
   return r;
 }
 
+// The largest of the bytes in [p, p + n) less '0', wrapping (0..9 for a
+// digit, more for any other byte), and in `bits` those of each of them
+// unless the caller knows already that one is not zero. One loop a block, in
+// a form that compilers turn into vector instructions, reduced once at its end.
+template <bool find_set>
+unsigned char digit_block(const char* p, std::ptrdiff_t n, unsigned char& bits) {
+  // Lanes of their own, so that the loop keeps several vectors apart instead
+  // of one chain of dependent operations.
+  constexpr std::ptrdiff_t lanes = 64;
+  std::array<unsigned char, lanes> largest{};
+  std::array<unsigned char, lanes> set{};
+  for (std::ptrdiff_t j = 0; j < n; j += lanes)
+    for (std::ptrdiff_t k = 0; k < lanes; ++k) {
+      const auto v = static_cast<unsigned char>(static_cast<unsigned char>(p[j + k]) - '0');
+      largest[k] = std::max(largest[k], v);
+      if constexpr (find_set) set[k] |= v;
+    }
+  unsigned char all = 0;
+  for (std::ptrdiff_t k = 0; k < lanes; ++k) {
+    all = std::max(all, largest[k]);
+    bits |= set[k];
+  }
+  return all;
+}
+
 // Takes the digits past the kept ones, from c on: they count, and whether
 // one of them is not zero. This is all a long number costs beyond its first
-// digits, so from a buffered source it goes a block at a time, in a loop
-// that compilers turn into vector instructions.
+// digits, so from a buffered source it goes a block at a time. A block that
+// holds only digits doubles the next one, up to largest_block, so that the
+// reduction at the end of each costs little. Once a block holds another
+// byte, its bytes are looked at again in the smallest blocks and then one by
+// one; being no larger than the bytes taken before it and one smallest
+// block, it at most doubles what the digits of a short run cost.
 template <class Source>
 run drop_digits(Source& in, int c, bool& nonzero) {
   if constexpr (buffered_source<Source>) {
-    constexpr std::ptrdiff_t block = 256;
+    constexpr std::ptrdiff_t smallest_block = 256;
+    constexpr std::ptrdiff_t largest_block = std::ptrdiff_t{16} * 1024;
+    static_assert(largest_block % smallest_block == 0 &&
+                  std::has_single_bit(std::size_t{largest_block / smallest_block}));
     run r{0, c};
     while (is_digit(r.next)) {
       const std::string_view held = in.buffered();  // starts with r.next
       const char* const begin = held.data();
       const char* const end = begin + held.size();
       const char* p = begin;
-      for (; end - p >= block; p += block) {
-        // Each byte less '0', wrapping: 0..9 for a digit, more for any other.
-        unsigned char largest = 0;
-        unsigned char set = 0;  // any bit of a digit other than '0'
-        for (std::ptrdiff_t k = 0; k < block; ++k) {
-          const auto v = static_cast<unsigned char>(static_cast<unsigned char>(p[k]) - '0');
-          largest = std::max(largest, v);
-          set |= v;
+      unsigned char set = nonzero ? 1 : 0;
+      std::ptrdiff_t block = smallest_block;
+      std::ptrdiff_t limit = largest_block;  // smallest_block once a block held another byte
+      while (end - p >= smallest_block) {
+        if (end - p < block) block = smallest_block;
+        unsigned char bits = 0;
+        const unsigned char largest =
+            set != 0 ? digit_block<false>(p, block, bits) : digit_block<true>(p, block, bits);
+        if (largest > 9) {
+          if (block == smallest_block) break;
+          block = limit = smallest_block;  // the same bytes again, in small blocks
+          continue;
         }
-        if (largest > 9) break;
-        nonzero |= set != 0;
+        set |= bits;
+        p += block;
+        if (block < limit) block *= 2;
       }
+      nonzero |= set != 0;
       for (; p != end && is_digit(static_cast<unsigned char>(*p)); ++p) nonzero |= *p != '0';
       const auto n = static_cast<std::size_t>(p - begin);
       in.skip(n);
@@ -275,6 +313,19 @@ inline const char* gather_digits(const char* p, const char* end, std::uint64_t& 
     w = w * 10 + static_cast<unsigned>(*p - '0');
   room -= static_cast<int>(p - start);
   return p;
+}
+
+// The digits among the eight bytes from p on, which must be held, into w =
+// w * 10^n + their value, with p moved past them and `room` counted down;
+// returns n. No branch on how many there are: short numbers of every length
+// take the same path.
+inline int take_eight(const char*& p, std::uint64_t& w, int& room) {
+  const std::uint64_t bytes = load_eight(p);
+  const int n = leading_digits(bytes);
+  w = w * pow10_upto_eight[n] + eight_digit_value(last_of_eight(bytes, n));
+  p += n;
+  room -= n;
+  return n;
 }
 
 // Whether a digit in [p, stop), all digits, is not zero.
@@ -405,6 +456,7 @@ template <class Source>
   std::int64_t scale = 0;
   bool dropped = false;  // a non-zero digit after the first significand_digits significant ones
   const char* fraction = nullptr;
+  constexpr int word = sizeof(std::uint64_t);
   {
     const char* const stop = end - p > room ? p + room : end;
     const char* const start = p;
@@ -414,7 +466,7 @@ template <class Source>
   }
   if (room != 0 && p != end && *p == '.') {
     fraction = ++p;
-    p = gather_digits(p, end, w, room);
+    if (room < word || end - p < word || take_eight(p, w, room) == word) p = gather_digits(p, end, w, room);
     scale = fraction - p;
   }
   if (room == 0) [[unlikely]] {

@@ -204,19 +204,21 @@ const float largest_subnormal = std::nextafter(smallest_normal, 0.f);
 
 INSTANTIATE_TEST_SUITE_P(
     ties, rounding,
-    testing::Values(value_case{"16777217", 16777216}, value_case{"16777219", 16777220},
-                    value_case{"16777217.0000000000000000000001", 16777218}, value_case{tie_after_one, 1},
-                    value_case{lower_last_digit(tie_after_one), 1},
-                    value_case{with_tail(tie_after_one, 1'000'000, '1'), one_up},
-                    value_case{with_tail(tie_after_one, 1'000'000, '0'), 1},
-                    value_case{"-" + tie_after_one, -1}, value_case{half_min_subnormal, 0},
-                    value_case{with_tail(half_min_subnormal, 300, '1'), min_subnormal},
-                    value_case{three_half_min_subnormal, 2 * min_subnormal},
-                    value_case{lower_last_digit(three_half_min_subnormal), min_subnormal},
-                    value_case{last_subnormal_tie, smallest_normal},
-                    value_case{lower_last_digit(last_subnormal_tie), largest_subnormal},
-                    value_case{with_tail(lower_last_digit(last_subnormal_tie), 5000, '9'),
-                               largest_subnormal}));
+    testing::Values(
+        value_case{"16777217", 16777216}, value_case{"16777219", 16777220},
+        value_case{"16777217.0000000000000000000001", 16777218}, value_case{tie_after_one, 1},
+        value_case{lower_last_digit(tie_after_one), 1},
+        value_case{with_tail(tie_after_one, 1'000'000, '1'), one_up},
+        value_case{with_tail(tie_after_one, 1'000'000, '0'), 1},
+        // The point, no digit, inside a block of dropped zeros.
+        value_case{"16777217" + std::string(1000, '0') + '.' + std::string(1000, '0') + "e-1000", 16777216},
+        value_case{"-" + tie_after_one, -1}, value_case{half_min_subnormal, 0},
+        value_case{with_tail(half_min_subnormal, 300, '1'), min_subnormal},
+        value_case{three_half_min_subnormal, 2 * min_subnormal},
+        value_case{lower_last_digit(three_half_min_subnormal), min_subnormal},
+        value_case{last_subnormal_tie, smallest_normal},
+        value_case{lower_last_digit(last_subnormal_tie), largest_subnormal},
+        value_case{with_tail(lower_last_digit(last_subnormal_tie), 5000, '9'), largest_subnormal}));
 
 INSTANTIATE_TEST_SUITE_P(
     range_ends, rounding,
