@@ -122,12 +122,14 @@ std::size_t console_parse(const std::string& text, float* out) {
   return count;
 }
 
-std::size_t fast_float_parse(const std::string& text, float* out) {
+// A parser of the from_chars kind over the whole text, one number a line.
+template <class FromChars>
+std::size_t pointer_parse(const std::string& text, float* out, FromChars from_chars) {
   const char* p = text.data();
   const char* const end = p + text.size();
   std::size_t count = 0;
   while (p != end) {
-    const auto r = fast_float::from_chars(p, end, out[count]);
+    const auto r = from_chars(p, end, out[count]);
     if (r.ec != std::errc()) break;
     ++count;
     p = r.ptr + 1;  // the line end
@@ -135,17 +137,14 @@ std::size_t fast_float_parse(const std::string& text, float* out) {
   return count;
 }
 
+std::size_t fast_float_parse(const std::string& text, float* out) {
+  return pointer_parse(
+      text, out, [](const char* p, const char* end, float& v) { return fast_float::from_chars(p, end, v); });
+}
+
 std::size_t from_chars_parse(const std::string& text, float* out) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  std::size_t count = 0;
-  while (p != end) {
-    const auto r = std::from_chars(p, end, out[count]);
-    if (r.ec != std::errc()) break;
-    ++count;
-    p = r.ptr + 1;
-  }
-  return count;
+  return pointer_parse(text, out,
+                       [](const char* p, const char* end, float& v) { return std::from_chars(p, end, v); });
 }
 
 std::size_t strtof_parse(const std::string& text, float* out) {
