@@ -35,6 +35,10 @@ constexpr bool is_space(int c) {
   return static_cast<unsigned>(c) <= ' ' && ((space_bits >> static_cast<unsigned>(c)) & 1) != 0;
 }
 constexpr bool is_digit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
+// A held byte's digit value, and more than 9 for any other byte: the loops
+// over held digits test and take it at once, from the byte loaded once and
+// never widened with a sign.
+constexpr unsigned digit_value(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
 static_assert([] {
   for (int c = -1; c < 256; ++c)
     if (is_space(c) != (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'))
@@ -82,7 +86,10 @@ static_assert(!all_digits(load_eight("1234567:")) && !all_digits(load_eight("/23
 
 // How many of the eight bytes, from the first on, are digits. With each
 // byte's high bit cleared, adding 0x46 sets it from 0x3a up and adding 0x50
-// from 0x30 up, and no sum carries into the next byte.
+// from 0x30 up, and no sum carries into the next byte. The first byte that
+// is no digit then marks bit 8i, and bit 63 stands for a ninth byte: the
+// count never looks at a word of zeros, which the baseline x86-64 (no tzcnt)
+// would test with a branch that eight digits and fewer take in turn.
 constexpr int leading_digits(std::uint64_t w) {
   constexpr std::uint64_t high = eight(static_cast<char>(0x80));
   const std::uint64_t low7 = w & ~high;
@@ -309,8 +316,7 @@ inline const char* gather_digits(const char* p, const char* end, std::uint64_t& 
   const char* const stop = end - p > room ? p + room : end;
   for (std::uint64_t eight_bytes = 0; stop - p >= word && all_digits(eight_bytes = load_eight(p)); p += word)
     w = w * 100'000'000 + eight_digit_value(eight_bytes);
-  for (; p != stop && is_digit(static_cast<unsigned char>(*p)); ++p)
-    w = w * 10 + static_cast<unsigned>(*p - '0');
+  for (unsigned d = 0; p != stop && (d = digit_value(*p)) <= 9; ++p) w = w * 10 + d;
   room -= static_cast<int>(p - start);
   return p;
 }
@@ -460,13 +466,13 @@ template <class Source>
   {
     const char* const stop = end - p > room ? p + room : end;
     const char* const start = p;
-    for (; p != stop && is_digit(static_cast<unsigned char>(*p)); ++p)
-      w = w * 10 + static_cast<unsigned>(*p - '0');
+    for (unsigned d = 0; p != stop && (d = digit_value(*p)) <= 9; ++p) w = w * 10 + d;
     room -= static_cast<int>(p - start);
   }
   if (room != 0 && p != end && *p == '.') {
     fraction = ++p;
-    if (room < word || end - p < word || take_eight(p, w, room) == word) p = gather_digits(p, end, w, room);
+    if (room < word || end - p < word || (take_eight(p, w, room) == word && p != end && is_digit(static_cast<unsigned char>(*p))))
+      p = gather_digits(p, end, w, room);
     scale = fraction - p;
   }
   if (room == 0) [[unlikely]] {
@@ -481,16 +487,16 @@ template <class Source>
   if (p != end && (*p == 'e' || *p == 'E')) {
     ++p;
     const bool minus = p != end && *p == '-';
-    if (p != end && (*p == '+' || *p == '-')) ++p;
+    p += static_cast<int>(minus | (p != end && *p == '+'));
     // Exponents of more digits are rare enough to leave to the streaming
     // reader's saturating counters.
     constexpr int longest = 8;
     std::int64_t e = 0;
     const char* const exponent = p;
     const char* const stop = end - p > longest ? p + longest : end;
-    for (; p != stop && is_digit(static_cast<unsigned char>(*p)); ++p) e = e * 10 + (*p - '0');
+    for (unsigned d = 0; p != stop && (d = digit_value(*p)) <= 9; ++p) e = e * 10 + d;
     if (p == exponent || (p != end && is_digit(static_cast<unsigned char>(*p)))) return leave();
-    scale += minus ? -e : e;
+    scale += (1 - 2 * std::int64_t{minus}) * e;  // no branch on the exponent's sign
   }
   if (p == end) return leave();  // the number may go on past what is held
   float magnitude = 0;
