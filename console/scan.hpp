@@ -422,6 +422,45 @@ inline long_mantissa take_long_mantissa(const char* digits, const char* stop, co
           s.dropped};
 }
 
+// The rest of a number read in place, from where its digits end, for a value
+// of w * 10^scale, plus a little if dropped: where the number ends, with its
+// magnitude stored, or nullptr where the streaming reader is to take it (an
+// exponent of more digits than the counters here take, a number that may go
+// on past `end`, a conversion the fast way is not sure of).
+[[gnu::always_inline]] inline const char* finish_held(const char* p, const char* end, std::uint64_t w,
+                                                      std::int64_t scale, bool dropped, float& magnitude) {
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool minus = p != end && *p == '-';
+    p += static_cast<int>(minus | (p != end && *p == '+'));
+    // Exponents of more digits are rare enough to leave to the streaming
+    // reader's saturating counters.
+    constexpr int longest = 8;
+    std::int64_t e = 0;
+    const char* const exponent = p;
+    const char* const stop = end - p > longest ? p + longest : end;
+    for (unsigned d = 0; p != stop && (d = digit_value(*p)) <= 9; ++p) e = e * 10 + d;
+    if (p == exponent || (p != end && is_digit(static_cast<unsigned char>(*p)))) return nullptr;
+    scale += (1 - 2 * std::int64_t{minus}) * e;  // no branch on the exponent's sign
+  }
+  if (p == end) return nullptr;  // the number may go on past what is held
+  magnitude = 0;
+  if (w != 0 && (dropped || !to_float_small(w, scale, magnitude)) &&
+      !to_float_product(w, scale, dropped, magnitude))
+    return nullptr;
+  return p;
+}
+
+// finish_held for a number whose significant digits fill w, out of the way
+// of the short ones: few numbers people write are so long. Its digits start
+// at `digits` and those gathered end at `stop`, as take_long_mantissa takes
+// them.
+[[gnu::noinline]] inline const char* finish_long_held(const char* digits, const char* stop, const char* fraction,
+                                                      const char* end, std::uint64_t gathered, float& magnitude) {
+  const long_mantissa m = take_long_mantissa(digits, stop, fraction, end, gathered);
+  return finish_held(m.last, end, m.w, m.scale, m.dropped, magnitude);
+}
+
 // A number read in place from the bytes a source holds, when it ends before
 // they do and the fast conversion is sure of it: the bytes are taken and the
 // number stored. Otherwise nothing is taken and false returned, and the
@@ -453,14 +492,12 @@ template <class Source>
   const bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
   // The digits gathered into w, up to significand_digits of them, leading
-  // zeros counted: the value is w * 10^scale, plus a little if dropped. When
-  // the room runs out (rare in numbers people write) they are taken again,
-  // out of the way of the short ones.
+  // zeros counted: the value is w * 10^scale. When the room runs out they
+  // are taken again, out of line.
   const char* const digits = p;
   std::uint64_t w = 0;
   int room = decimal::significand_digits;
   std::int64_t scale = 0;
-  bool dropped = false;  // a non-zero digit after the first significand_digits significant ones
   const char* fraction = nullptr;
   constexpr int word = sizeof(std::uint64_t);
   {
@@ -471,39 +508,19 @@ template <class Source>
   }
   if (room != 0 && p != end && *p == '.') {
     fraction = ++p;
-    if (room < word || end - p < word || (take_eight(p, w, room) == word && p != end && is_digit(static_cast<unsigned char>(*p))))
+    // Eight bytes at once, and past them only when they were all digits
+    // and more follow.
+    if (room < word || end - p < word ||
+        (take_eight(p, w, room) == word && p != end && is_digit(static_cast<unsigned char>(*p))))
       p = gather_digits(p, end, w, room);
     scale = fraction - p;
   }
-  if (room == 0) [[unlikely]] {
-    const long_mantissa m = take_long_mantissa(digits, p, fraction, end, w);
-    p = m.last;
-    w = m.w;
-    scale = m.scale;
-    dropped = m.dropped;
-  } else if (room == decimal::significand_digits) {
-    return leave();  // no digit
-  }
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    const bool minus = p != end && *p == '-';
-    p += static_cast<int>(minus | (p != end && *p == '+'));
-    // Exponents of more digits are rare enough to leave to the streaming
-    // reader's saturating counters.
-    constexpr int longest = 8;
-    std::int64_t e = 0;
-    const char* const exponent = p;
-    const char* const stop = end - p > longest ? p + longest : end;
-    for (unsigned d = 0; p != stop && (d = digit_value(*p)) <= 9; ++p) e = e * 10 + d;
-    if (p == exponent || (p != end && is_digit(static_cast<unsigned char>(*p)))) return leave();
-    scale += (1 - 2 * std::int64_t{minus}) * e;  // no branch on the exponent's sign
-  }
-  if (p == end) return leave();  // the number may go on past what is held
+  if (room == decimal::significand_digits) return leave();  // no digit
   float magnitude = 0;
-  if (w != 0 && (dropped || !to_float_small(w, scale, magnitude)) &&
-      !to_float_product(w, scale, dropped, magnitude))
-    return leave();
-  in.skip(static_cast<std::size_t>(p - held.data()));
+  const char* const last = room != 0 ? finish_held(p, end, w, scale, false, magnitude)
+                                     : finish_long_held(digits, p, fraction, end, w, magnitude);
+  if (last == nullptr) return leave();
+  in.skip(static_cast<std::size_t>(last - held.data()));
   // The sign bit set without a branch, which would guess wrong as often as not.
   number = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) |
                                 (binary32::sign_mask * static_cast<std::uint32_t>(negative)));
