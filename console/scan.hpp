@@ -490,22 +490,28 @@ template <class Source>
   };
   if (p == end) return leave();
   const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
   // The digits gathered into w, up to significand_digits of them, leading
   // zeros counted: the value is w * 10^scale. When the room runs out they
   // are taken again, out of line.
-  const char* const digits = p;
   std::uint64_t w = 0;
   int room = decimal::significand_digits;
   std::int64_t scale = 0;
   const char* fraction = nullptr;
   constexpr int word = sizeof(std::uint64_t);
-  {
+  const auto take_integer_digits = [&] {
     const char* const stop = end - p > room ? p + room : end;
     const char* const start = p;
     for (unsigned d = 0; p != stop && (d = digit_value(*p)) <= 9; ++p) w = w * 10 + d;
     room -= static_cast<int>(p - start);
+  };
+  // The digits are looked for first and the sign only where there are
+  // none: the first digit's load then waits on no test of the byte before.
+  take_integer_digits();
+  if (room == decimal::significand_digits && (*p == '+' || *p == '-')) [[unlikely]] {
+    ++p;
+    take_integer_digits();
   }
+  const char* const digits = p - (decimal::significand_digits - room);
   if (room != 0 && p != end && *p == '.') {
     fraction = ++p;
     // Eight bytes at once, and past them only when they were all digits
