@@ -432,14 +432,21 @@ inline long_mantissa take_long_mantissa(const char* digits, const char* stop, co
   if (p != end && (*p == 'e' || *p == 'E')) {
     ++p;
     const bool minus = p != end && *p == '-';
-    p += static_cast<int>(minus | (p != end && *p == '+'));
     // Exponents of more digits are rare enough to leave to the streaming
     // reader's saturating counters.
     constexpr int longest = 8;
     std::int64_t e = 0;
-    const char* const exponent = p;
-    const char* const stop = end - p > longest ? p + longest : end;
-    for (unsigned d = 0; p != stop && (d = digit_value(*p)) <= 9; ++p) e = e * 10 + d;
+    const char* exponent = p;
+    const auto take_exponent_digits = [&] {
+      const char* const stop = end - p > longest ? p + longest : end;
+      for (unsigned d = 0; p != stop && (d = digit_value(*p)) <= 9; ++p) e = e * 10 + d;
+    };
+    // As for the number's own sign: digits first, a sign only where none are.
+    take_exponent_digits();
+    if (p == exponent && p != end && (*p == '+' || *p == '-')) {
+      exponent = ++p;
+      take_exponent_digits();
+    }
     if (p == exponent || (p != end && is_digit(static_cast<unsigned char>(*p)))) return nullptr;
     scale += (1 - 2 * std::int64_t{minus}) * e;  // no branch on the exponent's sign
   }
