@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -195,24 +195,23 @@ BENCHMARK_CAPTURE(strtof_n, long, long_kind)->Unit(benchmark::kMillisecond);
 
 constexpr std::size_t numbers_per_chunk = 4096;  // 60 to 150 KB of text: held in the core's cache
 
+std::vector<numbers> chunks_of(const numbers& n) {
+  std::vector<numbers> chunks;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < n.bits.size(); ++i) {
+    if (i % numbers_per_chunk == 0) chunks.emplace_back();
+    const std::size_t line_end = n.text.find('\n', at) + 1;
+    chunks.back().text.append(n.text, at, line_end - at);
+    chunks.back().bits.push_back(n.bits[i]);
+    at = line_end;
+  }
+  return chunks;
+}
+
 const std::vector<numbers>& input_chunks(kind k) {
-  static const std::vector<numbers> all[] = {{}, {}, {}};
-  static const bool made = [] {
-    for (const kind c : {short_kind, nine_digit_kind, long_kind}) {
-      const numbers& n = input_numbers(c);
-      auto& chunks = const_cast<std::vector<numbers>&>(all[c]);
-      std::size_t at = 0;
-      for (std::size_t i = 0; i < n.bits.size(); ++i) {
-        if (i % numbers_per_chunk == 0) chunks.emplace_back();
-        const std::size_t line_end = n.text.find('\n', at) + 1;
-        chunks.back().text.append(n.text, at, line_end - at);
-        chunks.back().bits.push_back(n.bits[i]);
-        at = line_end;
-      }
-    }
-    return true;
-  }();
-  static_cast<void>(made);
+  static const std::vector<numbers> all[] = {chunks_of(input_numbers(short_kind)),
+                                             chunks_of(input_numbers(nine_digit_kind)),
+                                             chunks_of(input_numbers(long_kind))};
   return all[k];
 }
 
@@ -252,13 +251,17 @@ void side_by_side(benchmark::State& state, kind k) {
         const std::size_t count = who.parse(c.text, out.data());
         const auto stop = clock::now();
         benchmark::ClobberMemory();
-        for (std::size_t j = 0; j < c.bits.size(); ++j)
-          if (count != c.bits.size() || std::bit_cast<std::uint32_t>(out[j]) != c.bits[j]) {
-            state.SkipWithError((std::string(who.name) + " differs from strtof on " + c.text.substr(0, 40)).c_str());
+        if (count != c.bits.size()) {
+          state.SkipWithError((std::string(who.name) + " stopped early").c_str());
+          return;
+        }
+        for (std::size_t j = 0; j < count; ++j)
+          if (std::bit_cast<std::uint32_t>(out[j]) != c.bits[j]) {
+            state.SkipWithError((std::string(who.name) + ": a value differs from strtof's").c_str());
             return;
           }
-        ns[turn % contender_count] = std::chrono::duration<double, std::nano>(stop - start).count() /
-                                     static_cast<double>(count);
+        ns[turn % contender_count] =
+            std::chrono::duration<double, std::nano>(stop - start).count() / static_cast<double>(count);
       }
       ++turn;  // the next chunk starts with the next parser
       for (std::size_t p = 0; p < contender_count; ++p) {
@@ -275,11 +278,15 @@ void side_by_side(benchmark::State& state, kind k) {
 
 // Eight passes over the million numbers: some two thousand pairs a kind.
 constexpr int side_by_side_passes = 8;
-BENCHMARK_CAPTURE(side_by_side, short, short_kind)->Iterations(side_by_side_passes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(side_by_side, short, short_kind)
+    ->Iterations(side_by_side_passes)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(side_by_side, nine_digits, nine_digit_kind)
     ->Iterations(side_by_side_passes)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(side_by_side, long, long_kind)->Iterations(side_by_side_passes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(side_by_side, long, long_kind)
+    ->Iterations(side_by_side_passes)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- per byte ----
 

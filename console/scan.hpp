@@ -86,10 +86,7 @@ static_assert(!all_digits(load_eight("1234567:")) && !all_digits(load_eight("/23
 
 // How many of the eight bytes, from the first on, are digits. With each
 // byte's high bit cleared, adding 0x46 sets it from 0x3a up and adding 0x50
-// from 0x30 up, and no sum carries into the next byte. The first byte that
-// is no digit then marks bit 8i, and bit 63 stands for a ninth byte: the
-// count never looks at a word of zeros, which the baseline x86-64 (no tzcnt)
-// would test with a branch that eight digits and fewer take in turn.
+// from 0x30 up, and no sum carries into the next byte.
 constexpr int leading_digits(std::uint64_t w) {
   constexpr std::uint64_t high = eight(static_cast<char>(0x80));
   const std::uint64_t low7 = w & ~high;
@@ -462,8 +459,9 @@ inline long_mantissa take_long_mantissa(const char* digits, const char* stop, co
 // of the short ones: few numbers people write are so long. Its digits start
 // at `digits` and those gathered end at `stop`, as take_long_mantissa takes
 // them.
-[[gnu::noinline]] inline const char* finish_long_held(const char* digits, const char* stop, const char* fraction,
-                                                      const char* end, std::uint64_t gathered, float& magnitude) {
+[[gnu::noinline]] inline const char* finish_long_held(const char* digits, const char* stop,
+                                                      const char* fraction, const char* end,
+                                                      std::uint64_t gathered, float& magnitude) {
   const long_mantissa m = take_long_mantissa(digits, stop, fraction, end, gathered);
   return finish_held(m.last, end, m.w, m.scale, m.dropped, magnitude);
 }

@@ -3,6 +3,7 @@
 // way that decides nearly every decimal (one float operation, or one 64 x
 // 64-bit product), and an exact way with big integers for what it leaves.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -104,8 +105,9 @@ inline bool to_float_small(std::uint64_t w, std::int64_t q, float& magnitude) {
 // 10^(q_max + 1) = 10^39 on even w = 1 is past the largest float.
 inline constexpr int q_min = -64;
 inline constexpr int q_max = 38;
-inline constexpr int exact_q_max = 27;                                    // 5^27 < 2^63 < 5^28
-inline constexpr int lowest_rounding_exponent = binary32::lowest_bit_exponent - 1;  // 2^-150 rounds to 0 or up
+inline constexpr int exact_q_max = 27;  // 5^27 < 2^63 < 5^28
+inline constexpr int lowest_rounding_exponent =
+    binary32::lowest_bit_exponent - 1;  // 2^-150 rounds to 0 or up
 
 // floor(log2(5^q)) for |q| <= 64: 152170 / 2^16 is log2(5) to within 2^-18,
 // and q log2(5) is never that close to an integer here (checked in to_float.cpp).
@@ -189,12 +191,11 @@ inline bool nearest(std::uint64_t w, int q, std::uint32_t& bits) {
   return r.sure && r.bits < binary32::infinity_bits;
 }
 // The largest bits formed above, for k = highest_bit_exponent and m = 2^24, fit.
-static_assert((std::uint64_t{binary32::highest_bit_exponent - binary32::fraction_bits -
-                             binary32::lowest_bit_exponent}
-               << binary32::fraction_bits) +
-                  (std::uint64_t{1} << binary32::significand_bits) <=
-              0xffff'ffffu);
-
+static_assert(
+    (std::uint64_t{binary32::highest_bit_exponent - binary32::fraction_bits - binary32::lowest_bit_exponent}
+     << binary32::fraction_bits) +
+        (std::uint64_t{1} << binary32::significand_bits) <=
+    0xffff'ffffu);
 
 // The second step itself, for callers that have taken the first
 // (to_float_small) themselves: the product, for 1 <= w < 10^19.
