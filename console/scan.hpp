@@ -445,7 +445,7 @@ inline long_mantissa take_long_mantissa(const char* digits, const char* stop, co
       take_exponent_digits();
     }
     if (p == exponent || (p != end && is_digit(static_cast<unsigned char>(*p)))) return nullptr;
-    scale += (1 - 2 * std::int64_t{minus}) * e;  // no branch on the exponent's sign
+    scale += (1 - 2 * static_cast<std::int64_t>(minus)) * e;  // no branch on the exponent's sign
   }
   if (p == end) return nullptr;  // the number may go on past what is held
   magnitude = 0;

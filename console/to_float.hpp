@@ -166,16 +166,17 @@ inline rounded round_product(std::uint64_t w, int q) {
   const std::uint64_t half = std::uint64_t{1} << (below - 1);
   const std::uint64_t rest = p.high & ((half << 1) - 1);  // the bits below the kept ones
   std::uint64_t m = (p.high >> (below - 1)) >> 1;
-  // The tests below are joined without branches: whether the power is exact
-  // and how the product rounds are as random as the digits.
-  const bool exact = static_cast<unsigned>(q) <= exact_q_max;
-  const bool sure = exact | (rest != half - 1);  // else a midpoint may lie between P and X
+  // The tests below are 0 or 1 and joined without branches: whether the
+  // power is exact and how the product rounds are as random as the digits.
+  const std::uint64_t exact = static_cast<unsigned>(q) <= exact_q_max ? 1 : 0;
+  const std::uint64_t unsure_pattern = rest == half - 1 ? 1 : 0;  // a midpoint may lie between P and X
+  const bool sure = (exact | (unsure_pattern ^ 1)) != 0;
   // An inexact X lies above P, so above a midpoint that P reaches. A tie
   // rounds up where the value lies above it or m is odd: adding that one to
   // the bits below the kept ones lifts a tie past the half, and no smaller
   // rest up to it.
-  const bool above_or_odd = (p.low != 0) | !exact | ((m & 1) != 0);
-  m += static_cast<std::uint64_t>(rest + static_cast<std::uint64_t>(above_or_odd) > half);
+  const std::uint64_t above_or_odd = (p.low != 0 ? 1 : 0) | (exact ^ 1) | (m & 1);
+  m += rest + above_or_odd > half ? 1 : 0;
   // m * 2^e with m in [0, 2^24] and e >= -149: adding m to the exponent field
   // of e carries the hidden bit into place, for subnormals and normals alike.
   return {
