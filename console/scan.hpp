@@ -304,25 +304,34 @@ run keep_digits(Source& in, int c, decimal& d, significand& s) {
   return r;
 }
 
-// Digits from p on, eight at a time where eight are held, into w = w * 10^n +
-// their value, while `room` (counted down) allows; returns where it stopped:
-// at the first byte that is no digit, or where the room ran out.
-inline const char* gather_digits(const char* p, const char* end, std::uint64_t& w, int& room) {
-  constexpr std::ptrdiff_t word = sizeof(std::uint64_t);
+// Digits from p on, one at a time, into w = w * 10^n + their value, while
+// `room` (counted down) allows; returns where it stopped: at the first byte
+// that is no digit, or where the room ran out. For the few digits of a
+// number's integer part or exponent, whose count the branches foresee.
+[[gnu::always_inline]] inline const char* take_digits(const char* p, const char* end, std::uint64_t& w,
+                                                      int& room) {
   const char* const start = p;
   const char* const stop = end - p > room ? p + room : end;
-  for (std::uint64_t eight_bytes = 0; stop - p >= word && all_digits(eight_bytes = load_eight(p)); p += word)
-    w = w * 100'000'000 + eight_digit_value(eight_bytes);
   for (unsigned d = 0; p != stop && (d = digit_value(*p)) <= 9; ++p) w = w * 10 + d;
   room -= static_cast<int>(p - start);
   return p;
+}
+
+// As take_digits, eight at a time where eight are held.
+[[gnu::always_inline]] inline const char* gather_digits(const char* p, const char* end, std::uint64_t& w,
+                                                        int& room) {
+  constexpr std::ptrdiff_t word = sizeof(std::uint64_t);
+  for (std::uint64_t eight_bytes = 0;
+       room >= word && end - p >= word && all_digits(eight_bytes = load_eight(p)); p += word, room -= word)
+    w = w * 100'000'000 + eight_digit_value(eight_bytes);
+  return take_digits(p, end, w, room);
 }
 
 // The digits among the eight bytes from p on, which must be held, into w =
 // w * 10^n + their value, with p moved past them and `room` counted down;
 // returns n. No branch on how many there are: short numbers of every length
 // take the same path.
-inline int take_eight(const char*& p, std::uint64_t& w, int& room) {
+[[gnu::always_inline]] inline int take_eight(const char*& p, std::uint64_t& w, int& room) {
   const std::uint64_t bytes = load_eight(p);
   const int n = leading_digits(bytes);
   w = w * pow10_upto_eight[n] + eight_digit_value(last_of_eight(bytes, n));
@@ -432,20 +441,18 @@ inline long_mantissa take_long_mantissa(const char* digits, const char* stop, co
     // Exponents of more digits are rare enough to leave to the streaming
     // reader's saturating counters.
     constexpr int longest = 8;
-    std::int64_t e = 0;
+    std::uint64_t e = 0;
+    int room = longest;
     const char* exponent = p;
-    const auto take_exponent_digits = [&] {
-      const char* const stop = end - p > longest ? p + longest : end;
-      for (unsigned d = 0; p != stop && (d = digit_value(*p)) <= 9; ++p) e = e * 10 + d;
-    };
     // As for the number's own sign: digits first, a sign only where none are.
-    take_exponent_digits();
+    p = take_digits(p, end, e, room);
     if (p == exponent && p != end && (*p == '+' || *p == '-')) {
       exponent = ++p;
-      take_exponent_digits();
+      p = take_digits(p, end, e, room);
     }
     if (p == exponent || (p != end && is_digit(static_cast<unsigned char>(*p)))) return nullptr;
-    scale += (1 - 2 * static_cast<std::int64_t>(minus)) * e;  // no branch on the exponent's sign
+    scale += (1 - 2 * static_cast<std::int64_t>(minus)) *
+             static_cast<std::int64_t>(e);  // no branch on the exponent's sign
   }
   if (p == end) return nullptr;  // the number may go on past what is held
   magnitude = 0;
@@ -503,19 +510,11 @@ template <class Source>
   std::int64_t scale = 0;
   const char* fraction = nullptr;
   constexpr int word = sizeof(std::uint64_t);
-  const auto take_integer_digits = [&] {
-    const char* const stop = end - p > room ? p + room : end;
-    const char* const start = p;
-    for (unsigned d = 0; p != stop && (d = digit_value(*p)) <= 9; ++p) w = w * 10 + d;
-    room -= static_cast<int>(p - start);
-  };
   // The digits are looked for first and the sign only where there are
   // none: the first digit's load then waits on no test of the byte before.
-  take_integer_digits();
-  if (room == decimal::significand_digits && (*p == '+' || *p == '-')) [[unlikely]] {
-    ++p;
-    take_integer_digits();
-  }
+  p = take_digits(p, end, w, room);
+  if (room == decimal::significand_digits && (*p == '+' || *p == '-')) [[unlikely]]
+    p = take_digits(p + 1, end, w, room);
   const char* const digits = p - (decimal::significand_digits - room);
   if (room != 0 && p != end && *p == '.') {
     fraction = ++p;

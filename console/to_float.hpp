@@ -58,7 +58,7 @@ static_assert([] {
   return five >= small_significand_max;
 }());
 static_assert(small_significand_max <= std::numeric_limits<std::uint32_t>::max());  // the cast below
-inline bool to_float_small(std::uint64_t w, std::int64_t q, float& magnitude) {
+[[gnu::always_inline]] inline bool to_float_small(std::uint64_t w, std::int64_t q, float& magnitude) {
   if (w > small_significand_max || q < -small_q_max || q > small_q_max) return false;
   // One of the two operations is by 1, exact, and the other rounds once: no
   // branch on the sign of q, which a number's having a fraction or not
@@ -122,7 +122,7 @@ struct product {
   std::uint64_t low;
 };
 
-inline product multiply(std::uint64_t a, std::uint64_t b) {
+[[gnu::always_inline]] inline product multiply(std::uint64_t a, std::uint64_t b) {
 #if defined(__SIZEOF_INT128__)
   __extension__ using wide = unsigned __int128;
   const wide p = static_cast<wide>(a) * b;
@@ -147,7 +147,7 @@ struct rounded {
   bool sure;
 };
 
-inline rounded round_product(std::uint64_t w, int q) {
+[[gnu::always_inline]] inline rounded round_product(std::uint64_t w, int q) {
   using binary32::fraction_bits, binary32::highest_bit_exponent, binary32::infinity_bits,
       binary32::lowest_bit_exponent;
   const int l = std::countl_zero(w);
@@ -186,7 +186,7 @@ inline rounded round_product(std::uint64_t w, int q) {
 
 // The bits of the float nearest to w * 10^q; false where the product cannot
 // decide or the float would not be finite.
-inline bool nearest(std::uint64_t w, int q, std::uint32_t& bits) {
+[[gnu::always_inline]] inline bool nearest(std::uint64_t w, int q, std::uint32_t& bits) {
   const rounded r = round_product(w, q);
   bits = r.bits;
   return r.sure && r.bits < binary32::infinity_bits;
@@ -200,7 +200,8 @@ static_assert(
 
 // The second step itself, for callers that have taken the first
 // (to_float_small) themselves: the product, for 1 <= w < 10^19.
-inline bool to_float_product(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude) {
+[[gnu::always_inline]] inline bool to_float_product(std::uint64_t w, std::int64_t q, bool dropped,
+                                                    float& magnitude) {
   if (q < q_min) {
     magnitude = 0;
     return true;
