@@ -7,13 +7,17 @@
 #include <benchmark/benchmark.h>
 #include <fast_float/fast_float.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -177,6 +181,112 @@ BENCHMARK_CAPTURE(console_reader_n, long, long_kind)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(fast_float_n, long, long_kind)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(from_chars_n, long, long_kind)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(strtof_n, long, long_kind)->Unit(benchmark::kMillisecond);
+
+// ---- side by side, what the targets are read from ----
+//
+// Each run above times one parser alone for a fifth of a second, so a moment
+// in which the machine runs slower (another tenant, a frequency step) lands on
+// one parser and not on the one it is compared with. Here the four take turns
+// on every chunk of a few thousand numbers, each run timed apart: the two runs
+// of a pair are a few hundred microseconds apart and read the same text from
+// the same cache, and the median of the pairs' ratios is what a slow moment
+// cannot move. Each parser goes first in turn, and the chunk is read once
+// before, so that none pays alone for bringing it into the cache.
+
+constexpr std::size_t numbers_per_chunk = 4096;  // 60 to 150 KB of text: held in the core's cache
+
+std::vector<numbers> chunks_of(const numbers& n) {
+  std::vector<numbers> chunks;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < n.bits.size(); ++i) {
+    if (i % numbers_per_chunk == 0) chunks.emplace_back();
+    const std::size_t line_end = n.text.find('\n', at) + 1;
+    chunks.back().text.append(n.text, at, line_end - at);
+    chunks.back().bits.push_back(n.bits[i]);
+    at = line_end;
+  }
+  return chunks;
+}
+
+const std::vector<numbers>& input_chunks(kind k) {
+  static const std::vector<numbers> all[] = {chunks_of(input_numbers(short_kind)),
+                                             chunks_of(input_numbers(nine_digit_kind)),
+                                             chunks_of(input_numbers(long_kind))};
+  return all[k];
+}
+
+using parser = std::size_t (*)(const std::string&, float*);
+struct contender {
+  const char* name;
+  parser parse;
+};
+constexpr contender contenders[] = {{"console", console_parse},
+                                    {"fast_float", fast_float_parse},
+                                    {"from_chars", from_chars_parse},
+                                    {"strtof", strtof_parse}};
+constexpr std::size_t contender_count = std::size(contenders);
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t h = v.size() / 2;
+  return v.size() % 2 != 0 ? v[h] : (v[h - 1] + v[h]) / 2;
+}
+
+void side_by_side(benchmark::State& state, kind k) {
+  using clock = std::chrono::steady_clock;
+  const std::vector<numbers>& chunks = input_chunks(k);
+  std::vector<float> out(numbers_per_chunk);
+  std::array<std::vector<double>, contender_count> ns_per_number;  // every run's
+  std::array<std::vector<double>, contender_count> ratio;          // the console's / each one's, pair by pair
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    for (const numbers& c : chunks) {
+      std::uint64_t sum = 0;
+      for (const char ch : c.text) sum += static_cast<unsigned char>(ch);
+      benchmark::DoNotOptimize(sum);
+      std::array<double, contender_count> ns{};
+      for (std::size_t i = 0; i < contender_count; ++i, ++turn) {
+        const contender& who = contenders[turn % contender_count];
+        const auto start = clock::now();
+        const std::size_t count = who.parse(c.text, out.data());
+        const auto stop = clock::now();
+        benchmark::ClobberMemory();
+        if (count != c.bits.size()) {
+          state.SkipWithError((std::string(who.name) + " stopped early").c_str());
+          return;
+        }
+        for (std::size_t j = 0; j < count; ++j)
+          if (std::bit_cast<std::uint32_t>(out[j]) != c.bits[j]) {
+            state.SkipWithError((std::string(who.name) + ": a value differs from strtof's").c_str());
+            return;
+          }
+        ns[turn % contender_count] =
+            std::chrono::duration<double, std::nano>(stop - start).count() / static_cast<double>(count);
+      }
+      ++turn;  // the next chunk starts with the next parser
+      for (std::size_t p = 0; p < contender_count; ++p) {
+        ns_per_number[p].push_back(ns[p]);
+        ratio[p].push_back(ns[0] / ns[p]);
+      }
+    }
+  }
+  for (std::size_t p = 0; p < contender_count; ++p) {
+    state.counters[std::string(contenders[p].name) + "_ns"] = median(ns_per_number[p]);
+    if (p != 0) state.counters[std::string("vs_") + contenders[p].name] = median(ratio[p]);
+  }
+}
+
+// Eight passes over the million numbers: some two thousand pairs a kind.
+constexpr int side_by_side_passes = 8;
+BENCHMARK_CAPTURE(side_by_side, short, short_kind)
+    ->Iterations(side_by_side_passes)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(side_by_side, nine_digits, nine_digit_kind)
+    ->Iterations(side_by_side_passes)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(side_by_side, long, long_kind)
+    ->Iterations(side_by_side_passes)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- per byte ----
 

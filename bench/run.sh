@@ -111,10 +111,10 @@ for spread in typical all_binades; do
   row "writer, $spread: format_number time / to_chars time" "$(ratio "$mine" "$theirs")" "<= 1x"
 done
 
-echo "== reader: text in memory (Google Benchmark, median of 5 repetitions in random order)"
+echo "== reader: text in memory, each parser alone (Google Benchmark, median of 5 repetitions in random order)"
 # One pass alone puts whatever slows the machine for a moment on one parser:
 # each benchmark runs five times, the runs of all of them interleaved.
-"$build/bench/reader_bench" --benchmark_min_time=0.2 --benchmark_repetitions=5 \
+"$build/bench/reader_bench" --benchmark_filter=-side_by_side --benchmark_min_time=0.2 --benchmark_repetitions=5 \
   --benchmark_enable_random_interleaving=true --benchmark_format=csv 2>/dev/null >"$work/reader-all.csv"
 # name,iterations,real_time,cpu_time,time_unit,bytes_per_second,items_per_second,...
 no_errors "$work/reader-all.csv"
@@ -127,18 +127,33 @@ ns_per_number() {
     printf "%.1f", $3 * scale / 1e6 }' "$work/reader.csv"
 }
 for kind in short nine_digits long; do
-  mine=$(ns_per_number "console_reader_n/$kind")
-  line="  $kind: console reader $mine ns/number"
-  for peer in fast_float from_chars strtof; do
-    theirs=$(ns_per_number "${peer}_n/$kind")
-    line+=", $peer $theirs"
-    target="(no target)"
-    [ "$peer" = fast_float ] && target="<= 1x"
-    row "reader per number, $kind: console / $peer" "$(ratio "$mine" "$theirs")" "$target"
-  done
+  line="  $kind: console reader $(ns_per_number "console_reader_n/$kind") ns/number"
+  for peer in fast_float from_chars strtof; do line+=", $peer $(ns_per_number "${peer}_n/$kind")"; done
   echo "$line"
 done
 awk -F, 'NR > 1 && $1 !~ /_n\// { gsub(/"/, "", $1); printf "  %-32s %10.1f MB/s\n", $1, $6 / 1e6 }' "$work/reader.csv" | sort
+
+echo "== reader: text in memory, the parsers side by side (median of the ratios of some 2000 pairs)"
+# The ratios with targets: the parsers take turns on each chunk of 4096
+# numbers, so that the two runs of a pair see the same machine.
+"$build/bench/reader_bench" --benchmark_filter=side_by_side --benchmark_format=csv 2>/dev/null >"$work/side.csv"
+no_errors "$work/side.csv"
+# The counters are columns named in the header: <parser>_ns and vs_<peer>.
+counter() {
+  awk -F, -v n="\"side_by_side/$1/" -v c="\"$2\"" '
+    NR == 1 { for (i = 1; i <= NF; ++i) if ($i == c) col = i }
+    NR > 1 && index($1, n) == 1 { print $col }' "$work/side.csv"
+}
+for kind in short nine_digits long; do
+  line="  $kind: console reader $(printf '%.1f' "$(counter "$kind" console_ns)") ns/number"
+  for peer in fast_float from_chars strtof; do
+    line+=", $peer $(printf '%.1f' "$(counter "$kind" "${peer}_ns")")"
+    target="(no target)"
+    [ "$peer" = fast_float ] && target="<= 1x"
+    row "reader per number, $kind: console / $peer" "$(printf '%.2fx' "$(counter "$kind" "vs_$peer")")" "$target"
+  done
+  echo "$line"
+done
 
 echo
 echo "== ratios beside their targets"

@@ -35,6 +35,10 @@ constexpr bool is_space(int c) {
   return static_cast<unsigned>(c) <= ' ' && ((space_bits >> static_cast<unsigned>(c)) & 1) != 0;
 }
 constexpr bool is_digit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
+// A held byte's digit value, and more than 9 for any other byte: the loops
+// over held digits test and take it at once, from the byte loaded once and
+// never widened with a sign.
+constexpr unsigned digit_value(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
 static_assert([] {
   for (int c = -1; c < 256; ++c)
     if (is_space(c) != (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'))
@@ -300,26 +304,34 @@ run keep_digits(Source& in, int c, decimal& d, significand& s) {
   return r;
 }
 
-// Digits from p on, eight at a time where eight are held, into w = w * 10^n +
-// their value, while `room` (counted down) allows; returns where it stopped:
-// at the first byte that is no digit, or where the room ran out.
-inline const char* gather_digits(const char* p, const char* end, std::uint64_t& w, int& room) {
-  constexpr std::ptrdiff_t word = sizeof(std::uint64_t);
+// Digits from p on, one at a time, into w = w * 10^n + their value, while
+// `room` (counted down) allows; returns where it stopped: at the first byte
+// that is no digit, or where the room ran out. For the few digits of a
+// number's integer part or exponent, whose count the branches foresee.
+[[gnu::always_inline]] inline const char* take_digits(const char* p, const char* end, std::uint64_t& w,
+                                                      int& room) {
   const char* const start = p;
   const char* const stop = end - p > room ? p + room : end;
-  for (std::uint64_t eight_bytes = 0; stop - p >= word && all_digits(eight_bytes = load_eight(p)); p += word)
-    w = w * 100'000'000 + eight_digit_value(eight_bytes);
-  for (; p != stop && is_digit(static_cast<unsigned char>(*p)); ++p)
-    w = w * 10 + static_cast<unsigned>(*p - '0');
+  for (unsigned d = 0; p != stop && (d = digit_value(*p)) <= 9; ++p) w = w * 10 + d;
   room -= static_cast<int>(p - start);
   return p;
+}
+
+// As take_digits, eight at a time where eight are held.
+[[gnu::always_inline]] inline const char* gather_digits(const char* p, const char* end, std::uint64_t& w,
+                                                        int& room) {
+  constexpr std::ptrdiff_t word = sizeof(std::uint64_t);
+  for (std::uint64_t eight_bytes = 0;
+       room >= word && end - p >= word && all_digits(eight_bytes = load_eight(p)); p += word, room -= word)
+    w = w * 100'000'000 + eight_digit_value(eight_bytes);
+  return take_digits(p, end, w, room);
 }
 
 // The digits among the eight bytes from p on, which must be held, into w =
 // w * 10^n + their value, with p moved past them and `room` counted down;
 // returns n. No branch on how many there are: short numbers of every length
 // take the same path.
-inline int take_eight(const char*& p, std::uint64_t& w, int& room) {
+[[gnu::always_inline]] inline int take_eight(const char*& p, std::uint64_t& w, int& room) {
   const std::uint64_t bytes = load_eight(p);
   const int n = leading_digits(bytes);
   w = w * pow10_upto_eight[n] + eight_digit_value(last_of_eight(bytes, n));
@@ -416,6 +428,51 @@ inline long_mantissa take_long_mantissa(const char* digits, const char* stop, co
           s.dropped};
 }
 
+// The rest of a number read in place, from where its digits end, for a value
+// of w * 10^scale, plus a little if dropped: where the number ends, with its
+// magnitude stored, or nullptr where the streaming reader is to take it (an
+// exponent of more digits than the counters here take, a number that may go
+// on past `end`, a conversion the fast way is not sure of).
+[[gnu::always_inline]] inline const char* finish_held(const char* p, const char* end, std::uint64_t w,
+                                                      std::int64_t scale, bool dropped, float& magnitude) {
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool minus = p != end && *p == '-';
+    // Exponents of more digits are rare enough to leave to the streaming
+    // reader's saturating counters.
+    constexpr int longest = 8;
+    std::uint64_t e = 0;
+    int room = longest;
+    const char* exponent = p;
+    // As for the number's own sign: digits first, a sign only where none are.
+    p = take_digits(p, end, e, room);
+    if (p == exponent && p != end && (*p == '+' || *p == '-')) {
+      exponent = ++p;
+      p = take_digits(p, end, e, room);
+    }
+    if (p == exponent || (p != end && is_digit(static_cast<unsigned char>(*p)))) return nullptr;
+    scale += (1 - 2 * static_cast<std::int64_t>(minus)) *
+             static_cast<std::int64_t>(e);  // no branch on the exponent's sign
+  }
+  if (p == end) return nullptr;  // the number may go on past what is held
+  magnitude = 0;
+  if (w != 0 && (dropped || !to_float_small(w, scale, magnitude)) &&
+      !to_float_product(w, scale, dropped, magnitude))
+    return nullptr;
+  return p;
+}
+
+// finish_held for a number whose significant digits fill w, out of the way
+// of the short ones: few numbers people write are so long. Its digits start
+// at `digits` and those gathered end at `stop`, as take_long_mantissa takes
+// them.
+[[gnu::noinline]] inline const char* finish_long_held(const char* digits, const char* stop,
+                                                      const char* fraction, const char* end,
+                                                      std::uint64_t gathered, float& magnitude) {
+  const long_mantissa m = take_long_mantissa(digits, stop, fraction, end, gathered);
+  return finish_held(m.last, end, m.w, m.scale, m.dropped, magnitude);
+}
+
 // A number read in place from the bytes a source holds, when it ends before
 // they do and the fast conversion is sure of it: the bytes are taken and the
 // number stored. Otherwise nothing is taken and false returned, and the
@@ -445,59 +502,35 @@ template <class Source>
   };
   if (p == end) return leave();
   const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
   // The digits gathered into w, up to significand_digits of them, leading
-  // zeros counted: the value is w * 10^scale, plus a little if dropped. When
-  // the room runs out (rare in numbers people write) they are taken again,
-  // out of the way of the short ones.
-  const char* const digits = p;
+  // zeros counted: the value is w * 10^scale. When the room runs out they
+  // are taken again, out of line.
   std::uint64_t w = 0;
   int room = decimal::significand_digits;
   std::int64_t scale = 0;
-  bool dropped = false;  // a non-zero digit after the first significand_digits significant ones
   const char* fraction = nullptr;
   constexpr int word = sizeof(std::uint64_t);
-  {
-    const char* const stop = end - p > room ? p + room : end;
-    const char* const start = p;
-    for (; p != stop && is_digit(static_cast<unsigned char>(*p)); ++p)
-      w = w * 10 + static_cast<unsigned>(*p - '0');
-    room -= static_cast<int>(p - start);
-  }
+  // The digits are looked for first and the sign only where there are
+  // none: the first digit's load then waits on no test of the byte before.
+  p = take_digits(p, end, w, room);
+  if (room == decimal::significand_digits && (*p == '+' || *p == '-')) [[unlikely]]
+    p = take_digits(p + 1, end, w, room);
+  const char* const digits = p - (decimal::significand_digits - room);
   if (room != 0 && p != end && *p == '.') {
     fraction = ++p;
-    if (room < word || end - p < word || take_eight(p, w, room) == word) p = gather_digits(p, end, w, room);
+    // Eight bytes at once, and past them only when they were all digits
+    // and more follow.
+    if (room < word || end - p < word ||
+        (take_eight(p, w, room) == word && p != end && is_digit(static_cast<unsigned char>(*p))))
+      p = gather_digits(p, end, w, room);
     scale = fraction - p;
   }
-  if (room == 0) [[unlikely]] {
-    const long_mantissa m = take_long_mantissa(digits, p, fraction, end, w);
-    p = m.last;
-    w = m.w;
-    scale = m.scale;
-    dropped = m.dropped;
-  } else if (room == decimal::significand_digits) {
-    return leave();  // no digit
-  }
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    const bool minus = p != end && *p == '-';
-    if (p != end && (*p == '+' || *p == '-')) ++p;
-    // Exponents of more digits are rare enough to leave to the streaming
-    // reader's saturating counters.
-    constexpr int longest = 8;
-    std::int64_t e = 0;
-    const char* const exponent = p;
-    const char* const stop = end - p > longest ? p + longest : end;
-    for (; p != stop && is_digit(static_cast<unsigned char>(*p)); ++p) e = e * 10 + (*p - '0');
-    if (p == exponent || (p != end && is_digit(static_cast<unsigned char>(*p)))) return leave();
-    scale += minus ? -e : e;
-  }
-  if (p == end) return leave();  // the number may go on past what is held
+  if (room == decimal::significand_digits) return leave();  // no digit
   float magnitude = 0;
-  if (w != 0 && (dropped || !to_float_small(w, scale, magnitude)) &&
-      !to_float_product(w, scale, dropped, magnitude))
-    return leave();
-  in.skip(static_cast<std::size_t>(p - held.data()));
+  const char* const last = room != 0 ? finish_held(p, end, w, scale, false, magnitude)
+                                     : finish_long_held(digits, p, fraction, end, w, magnitude);
+  if (last == nullptr) return leave();
+  in.skip(static_cast<std::size_t>(last - held.data()));
   // The sign bit set without a branch, which would guess wrong as often as not.
   number = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) |
                                 (binary32::sign_mask * static_cast<std::uint32_t>(negative)));

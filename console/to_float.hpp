@@ -3,6 +3,10 @@
 // way that decides nearly every decimal (one float operation, or one 64 x
 // 64-bit product), and an exact way with big integers for what it leaves.
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -33,9 +37,6 @@ conversion to_float_exact(const decimal& d);
 // significand_digits were not all zero). True and the value stored only where
 // the result is sure and finite; false sends the decimal to the exact way.
 bool to_float_fast(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude);
-// Its second step, for callers that have taken the first (to_float_small)
-// themselves: the product, for 1 <= w < 10^19.
-bool to_float_product(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude);
 
 // Its first step, kept where the reader inlines it: digits up to 2^24 and a
 // power of ten up to 10^10 (5^10 < 2^24) are exact floats, so one float
@@ -57,13 +58,161 @@ static_assert([] {
   return five >= small_significand_max;
 }());
 static_assert(small_significand_max <= std::numeric_limits<std::uint32_t>::max());  // the cast below
-inline bool to_float_small(std::uint64_t w, std::int64_t q, float& magnitude) {
+[[gnu::always_inline]] inline bool to_float_small(std::uint64_t w, std::int64_t q, float& magnitude) {
   if (w > small_significand_max || q < -small_q_max || q > small_q_max) return false;
   // One of the two operations is by 1, exact, and the other rounds once: no
   // branch on the sign of q, which a number's having a fraction or not
   // would make a guess.
   const auto x = static_cast<float>(static_cast<std::uint32_t>(w));
   magnitude = x * small_pow10[q > 0 ? q : 0] / small_pow10[q < 0 ? -q : 0];
+  return true;
+}
+
+// The second step, one 64 x 64-bit product (Eisel and Lemire), here where
+// the reader inlines it.
+//
+// The value w * 10^q is w * 5^q * 2^q. A table holds 5^q for every q that
+// can give a finite non-zero float, scaled by a power of two into
+// [2^63, 2^64) and truncated: T = floor(5^q * 2^(63 - g)) for g =
+// floor(log2(5^q)). With w shifted left by l into [2^63, 2^64), the product
+// P = (w << l) * T lies in [2^126, 2^128) and
+//
+//   w * 10^q = X * 2^(q + g - 63 - l),  X = (w << l) * 5^q * 2^(63 - g),
+//
+// where X = P when T is exact (5^q fits 64 bits: 0 <= q <= 27), and otherwise
+// P < X < P + 2^64, as T falls short of its real value by less than 1. A
+// binary32 keeps 24 bits, so at least 103 bits of P lie below the kept ones:
+// the float is P's kept bits rounded by the bits below, unless the midpoint
+// between two floats may lie strictly between P and X. That needs the bits of
+// the high word below the rounding bit all ones and the rounding bit zero, one
+// pattern in 2^38 or fewer; then, and for what overflows, the exact way
+// decides. A product that is exact shows its ties as they are.
+//
+// So 1.63801692210086e-8, 15 digits over 10^22, lies just below the midpoint
+// 0x1.1968bfp-26 of two floats. Its bits below the kept ones are
+// 0x7f'ffff'ff4d, under the half 0x80'0000'0000 and not the all-ones pattern
+// that leaves the product unsure: it rounds down, to 0x1.1968bep-26. Through
+// a double first, the quotient would land on that very midpoint, and the tie
+// would go to the even 0x1.1968cp-26 (the read tests hold this row and its
+// neighbours).
+//
+// Where X crosses a power of two or the next multiple of the last kept bit
+// that P does not reach, P's bits below the kept ones are all ones and round
+// it up to where X lies: the same float.
+
+// Below 10^q_min the value, less than 10^19 * 10^(q_min - 1) = 10^-46, lies
+// under half the smallest subnormal (2^-150, about 7.0e-46) and is 0; from
+// 10^(q_max + 1) = 10^39 on even w = 1 is past the largest float.
+inline constexpr int q_min = -64;
+inline constexpr int q_max = 38;
+inline constexpr int exact_q_max = 27;  // 5^27 < 2^63 < 5^28
+inline constexpr int lowest_rounding_exponent =
+    binary32::lowest_bit_exponent - 1;  // 2^-150 rounds to 0 or up
+
+// floor(log2(5^q)) for |q| <= 64: 152170 / 2^16 is log2(5) to within 2^-18,
+// and q log2(5) is never that close to an integer here (checked in to_float.cpp).
+constexpr int floor_log2_pow5(int q) { return (q * 152'170) >> 16; }
+
+// T for each q from q_min to q_max; made and checked by multiplication in
+// to_float.cpp.
+extern const std::array<std::uint64_t, q_max - q_min + 1> pow5_table;
+
+struct product {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+[[gnu::always_inline]] inline product multiply(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ using wide = unsigned __int128;
+  const wide p = static_cast<wide>(a) * b;
+  return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+#else
+  constexpr std::uint64_t half = 0xffff'ffff;
+  const std::uint64_t ll = (a & half) * (b & half);
+  const std::uint64_t lh = (a & half) * (b >> 32);
+  const std::uint64_t hl = (a >> 32) * (b & half);
+  const std::uint64_t hh = (a >> 32) * (b >> 32);
+  const std::uint64_t mid = (ll >> 32) + (lh & half) + (hl & half);
+  return {hh + (lh >> 32) + (hl >> 32) + (mid >> 32), (mid << 32) | (ll & half)};
+#endif
+}
+
+// P rounded to the nearest float, for 1 <= w < 2^64 and q in [q_min, q_max]:
+// its bits (infinity_bits for any overflow), and whether they are surely those
+// of w * 10^q. Either way they are at most one float away from them: P
+// lies within 2^64 of X, far less than the gap between two floats.
+struct rounded {
+  std::uint32_t bits;
+  bool sure;
+};
+
+[[gnu::always_inline]] inline rounded round_product(std::uint64_t w, int q) {
+  using binary32::fraction_bits, binary32::highest_bit_exponent, binary32::infinity_bits,
+      binary32::lowest_bit_exponent;
+  const int l = std::countl_zero(w);
+  const product p = multiply(w << l, pow5_table[static_cast<std::size_t>(q - q_min)]);
+  const int top = 126 + static_cast<int>(p.high >> 63);  // P's leading bit
+  const int scale = q + floor_log2_pow5(q) - 63 - l;     // value = X * 2^scale
+  const int k = top + scale;                             // value in [2^k, 2^(k + 1))
+  // Past the largest float even before rounding; or, below, under
+  // X * 2^scale < 2^(top + 1 + scale) <= 2^-150, which rounds to zero.
+  if (k > highest_bit_exponent) return {infinity_bits, true};
+  if (k < lowest_rounding_exponent) return {0, true};
+  const int e = std::max(k - fraction_bits, lowest_bit_exponent);  // weight of the last kept bit
+  // The kept bits are the high word's from bit `below` up: 39 or 40 for a
+  // normal number, at most 64 for the smallest subnormals (k >= -150).
+  const int below = e - scale - 64;
+  const std::uint64_t half = std::uint64_t{1} << (below - 1);
+  const std::uint64_t rest = p.high & ((half << 1) - 1);  // the bits below the kept ones
+  std::uint64_t m = (p.high >> (below - 1)) >> 1;
+  // The tests below are 0 or 1 and joined without branches: whether the
+  // power is exact and how the product rounds are as random as the digits.
+  const std::uint64_t exact = static_cast<unsigned>(q) <= exact_q_max ? 1 : 0;
+  const std::uint64_t unsure_pattern = rest == half - 1 ? 1 : 0;  // a midpoint may lie between P and X
+  const bool sure = (exact | (unsure_pattern ^ 1)) != 0;
+  // An inexact X lies above P, so above a midpoint that P reaches. A tie
+  // rounds up where the value lies above it or m is odd: adding that one to
+  // the bits below the kept ones lifts a tie past the half, and no smaller
+  // rest up to it.
+  const std::uint64_t above_or_odd = (p.low != 0 ? 1 : 0) | (exact ^ 1) | (m & 1);
+  m += rest + above_or_odd > half ? 1 : 0;
+  // m * 2^e with m in [0, 2^24] and e >= -149: adding m to the exponent field
+  // of e carries the hidden bit into place, for subnormals and normals alike.
+  return {
+      (static_cast<std::uint32_t>(e - lowest_bit_exponent) << fraction_bits) + static_cast<std::uint32_t>(m),
+      sure};
+}
+
+// The bits of the float nearest to w * 10^q; false where the product cannot
+// decide or the float would not be finite.
+[[gnu::always_inline]] inline bool nearest(std::uint64_t w, int q, std::uint32_t& bits) {
+  const rounded r = round_product(w, q);
+  bits = r.bits;
+  return r.sure && r.bits < binary32::infinity_bits;
+}
+// The largest bits formed above, for k = highest_bit_exponent and m = 2^24, fit.
+static_assert(
+    (std::uint64_t{binary32::highest_bit_exponent - binary32::fraction_bits - binary32::lowest_bit_exponent}
+     << binary32::fraction_bits) +
+        (std::uint64_t{1} << binary32::significand_bits) <=
+    0xffff'ffffu);
+
+// The second step itself, for callers that have taken the first
+// (to_float_small) themselves: the product, for 1 <= w < 10^19.
+[[gnu::always_inline]] inline bool to_float_product(std::uint64_t w, std::int64_t q, bool dropped,
+                                                    float& magnitude) {
+  if (q < q_min) {
+    magnitude = 0;
+    return true;
+  }
+  if (q > q_max) return false;
+  std::uint32_t bits = 0;
+  if (!nearest(w, static_cast<int>(q), bits)) return false;
+  // The value lies strictly between w * 10^q and (w + 1) * 10^q, and rounding
+  // is monotonic: where both ends give one float, so does the value.
+  if (std::uint32_t up = 0; dropped && (!nearest(w + 1, static_cast<int>(q), up) || up != bits)) return false;
+  magnitude = std::bit_cast<float>(bits);
   return true;
 }
 }  // namespace detail

@@ -259,6 +259,19 @@ TEST(read_in_place, long_numbers_with_the_point_at_every_place) {
     }
 }
 
+// Signs, of the number and of its exponent, where they belong and where they
+// do not: the reader in place looks for digits first and for a sign only
+// where there are none, and must take what the byte-by-byte reading takes.
+TEST(read_in_place, signs_before_the_digits_and_nowhere_else) {
+  for (const char* number :
+       {"+5",           "-5",     "+-5",   "-+5",   "--5",     "++5",    "+",      "-",     "-.5",
+        "+.5",          "-.",     "+0",    "-0",    "-0.0e+0", "5-3",    "5+3",    "-5-3",  "5.-3",
+        "5.5+3",        "1e+5",   "1e-5",  "1e5",   "1e+-5",   "1e-+5",  "1e--5",  "1e+",   "1e-",
+        "1e",           "1e5-3",  "1e1-3", "1e1+3", "2e-1-3",  "-1e+38", "+1e-45", "1e+05", "-1e-0000005",
+        "1e+123456789", "-9e-50", "5e+.",  "-7E-3", "+7E+3"})
+    expect_same_reading(number);
+}
+
 // A non-zero digit far behind a tie, alone in a run of zeros, at every offset
 // against the eight-byte words and the blocks of the scan.
 TEST(read_in_place, a_lone_far_digit_lifts_a_tie) {

@@ -41,6 +41,11 @@ read_result read(std::string_view text) {
   return {std::bit_cast<std::uint32_t>(value), state.failed, state.at_end, in.consumed()};
 }
 
+// How the number is followed: by the end of the text, which leaves it to the
+// streaming reader, or by a line end, before which the reader takes it in
+// place from the bytes it holds.
+enum class followed_by { end, line_end };
+
 std::string shown(std::string_view text) {
   constexpr std::size_t shown_chars = 160;  // long tails are cut in messages
   return text.size() <= shown_chars ? std::string(text) : std::string(text.substr(0, shown_chars)) + "...";
@@ -49,13 +54,19 @@ std::string shown(std::string_view text) {
 // Reads text, which is all one number, and expects the pattern want (and a
 // failed input exactly when overflow is expected).
 void expect_read(std::string_view text, std::uint32_t want, bool overflow, const char* what,
-                 exhaustive::failures& faults) {
-  const read_result r = read(text);
-  if (r.bits != want || r.failed != overflow || !r.at_end || r.consumed != text.size())
-    faults.add(std::string(what) + ": \"" + shown(text) + "\" read " + hex(std::bit_cast<float>(r.bits)) +
-               (r.failed ? " failed" : "") + (r.at_end ? "" : " not at end") + " after " +
-               std::to_string(r.consumed) + " of " + std::to_string(text.size()) + " chars, want " +
-               hex(std::bit_cast<float>(want)) + (overflow ? " failed" : ""));
+                 exhaustive::failures& faults, followed_by next = followed_by::end) {
+  std::string line;
+  if (next == followed_by::line_end) (line = text) += '\n';
+  const read_result r = read(next == followed_by::end ? text : std::string_view(line));
+  const bool at_end = next == followed_by::end;
+  if (r.bits != want || r.failed != overflow || r.at_end != at_end || r.consumed != text.size())
+    faults.add(std::string(what) + ": \"" + shown(text) + "\"" + (at_end ? "" : " and a line end") +
+               " read " + hex(std::bit_cast<float>(r.bits)) + (r.failed ? " failed" : "") +
+               (r.at_end == at_end ? ""
+                : r.at_end         ? " at end"
+                                   : " not at end") +
+               " after " + std::to_string(r.consumed) + " of " + std::to_string(text.size()) +
+               " chars, want " + hex(std::bit_cast<float>(want)) + (overflow ? " failed" : ""));
 }
 
 void report(const exhaustive::failures& faults) {
@@ -78,12 +89,15 @@ TEST(read_every_float, its_nine_digit_form_gives_the_same_bits) {
   exhaustive::for_each_chunk(0, infinity_bits, chunk, faults, [&](std::uint64_t first, std::uint64_t last) {
     char buf[32];
     for (std::uint64_t b = first; b < last; ++b) {
-      // The sign alternates so that both kinds of text are read in every binade.
+      // The sign alternates so that both kinds of text are read in every
+      // binade, and so does what follows, so that both readers see them all:
+      // the one in place and the streaming one.
       const auto bits = static_cast<std::uint32_t>(b) | ((b & 1) != 0 ? sign_mask : 0);
       const auto f = std::bit_cast<float>(bits);
       auto* const end =
           std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific, nine_digit_precision).ptr;
-      expect_read(std::string_view(buf, end - buf), bits, false, "nine digits", faults);
+      expect_read(std::string_view(buf, end - buf), bits, false, "nine digits", faults,
+                  (b & 2) != 0 ? followed_by::line_end : followed_by::end);
     }
   });
   report(faults);
@@ -199,6 +213,8 @@ struct neighbour_checks {
     const std::uint32_t hi = lo + 1;  // infinity_bits above the largest float
     const bool hi_overflows = hi == infinity_bits;
     const auto shape = static_cast<int>(rng() % 3);
+    // Half of them for the reader in place, half for the streaming one.
+    const followed_by next = rng() % 2 == 0 ? followed_by::end : followed_by::line_end;
 
     const exact_decimal mid = midpoint_above(lo);
     char buf[160];
@@ -217,7 +233,7 @@ struct neighbour_checks {
       if (b == infinity_bits) continue;
       auto* const end =
           std::to_chars(shortest, shortest + sizeof shortest, std::bit_cast<float>(b | sign)).ptr;
-      expect_read(std::string_view(shortest, end - shortest), b | sign, false, "shortest form", faults);
+      expect_read(std::string_view(shortest, end - shortest), b | sign, false, "shortest form", faults, next);
     }
 
     // Ties go to the even pattern; above the largest float that is the first
@@ -225,7 +241,7 @@ struct neighbour_checks {
     const std::uint32_t even = (lo & 1) == 0 ? lo : hi;
     const bool even_overflows = even == infinity_bits;
     expect_read(write(negative, mid.digits, mid.exponent, shape),
-                (even_overflows ? max_finite_bits : even) | sign, even_overflows, "midpoint", faults);
+                (even_overflows ? max_finite_bits : even) | sign, even_overflows, "midpoint", faults, next);
 
     // A 1 far behind the midpoint's last digit, past any digit a reader could
     // keep, still lifts the value off the tie, and zeros after it change
@@ -234,11 +250,12 @@ struct neighbour_checks {
     const auto zeros_after = rng() % 4;
     expect_read(write(negative, mid.digits + std::string(zeros, '0') + '1' + std::string(zeros_after, '0'),
                       mid.exponent, shape),
-                (hi_overflows ? max_finite_bits : hi) | sign, hi_overflows, "midpoint and a far 1", faults);
+                (hi_overflows ? max_finite_bits : hi) | sign, hi_overflows, "midpoint and a far 1", faults,
+                next);
 
     const exact_decimal below = lowered(mid);
     expect_read(write(negative, below.digits, below.exponent, shape), lo | sign, false, "midpoint lowered",
-                faults);
+                faults, next);
   }
 };
 
