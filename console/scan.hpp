@@ -455,10 +455,8 @@ inline long_mantissa take_long_mantissa(const char* digits, const char* stop, co
              static_cast<std::int64_t>(e);  // no branch on the exponent's sign
   }
   if (p == end) return nullptr;  // the number may go on past what is held
-  magnitude = 0;
-  if (w != 0 && (dropped || !to_float_small(w, scale, magnitude)) &&
-      !to_float_product(w, scale, dropped, magnitude))
-    return nullptr;
+  magnitude = 0;                 // for w = 0, which the fast way leaves to the exact one
+  if (w != 0 && !to_float_steps(w, scale, dropped, magnitude)) return nullptr;
   return p;
 }
 
@@ -630,9 +628,9 @@ template <class Source>
 // Source: int peek() gives the next byte (0..255) or a negative value at the
 // end of the input; void bump() moves past it; void before_read() runs once
 // for every read that takes place, before any byte is examined.
-// Inlined where it is called, with the in-place pass: the source's position
-// can then stay in a register from one number to the next. The streaming
-// reader, which few numbers need, is a function of its own.
+// Inlined where it is called, with the in-place pass, so that a number read
+// in place costs no call. The streaming reader, which few numbers need, is a
+// function of its own.
 template <class Source>
 [[gnu::always_inline]] inline void scan_number(Source& in, input_state& state, float& number) {
   if (state.failed || state.at_end) {

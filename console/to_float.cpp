@@ -196,12 +196,6 @@ static_assert(compare(pow10(lifted_decade),
 
 namespace detail {
 
-bool to_float_fast(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude) {
-  if (w == 0 || w >= decimal::significand_end) return false;
-  if (!dropped && to_float_small(w, q, magnitude)) return true;
-  return to_float_product(w, q, dropped, magnitude);
-}
-
 bool to_float_fast(const decimal& d, float& value) {
   const int leading = std::min(d.count, decimal::significand_digits);
   std::uint64_t w = 0;

@@ -31,13 +31,6 @@ namespace detail {
 bool to_float_fast(const decimal& d, float& value);
 conversion to_float_exact(const decimal& d);
 
-// The fast way itself, which to_float_fast and the reader share: the binary32
-// magnitude nearest to w * 10^q for w >= 1, or, when `dropped`, to some value
-// strictly between w * 10^q and (w + 1) * 10^q (the digits after the first
-// significand_digits were not all zero). True and the value stored only where
-// the result is sure and finite; false sends the decimal to the exact way.
-bool to_float_fast(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude);
-
 // Its first step, kept where the reader inlines it: digits up to 2^24 and a
 // power of ten up to 10^10 (5^10 < 2^24) are exact floats, so one float
 // multiplication or division rounds w * 10^q correctly (Clinger), as IEEE
@@ -60,9 +53,10 @@ static_assert([] {
 static_assert(small_significand_max <= std::numeric_limits<std::uint32_t>::max());  // the cast below
 [[gnu::always_inline]] inline bool to_float_small(std::uint64_t w, std::int64_t q, float& magnitude) {
   if (w > small_significand_max || q < -small_q_max || q > small_q_max) return false;
-  // One of the two operations is by 1, exact, and the other rounds once: no
-  // branch on the sign of q, which a number's having a fraction or not
-  // would make a guess.
+  // One of the two operations is by 1, exact, and the other rounds once.
+  // Written without a branch on the sign of q, which a number's having a
+  // fraction or not would make a guess; GCC still skips the division by 1,
+  // on a branch that follows the one on the point.
   const auto x = static_cast<float>(static_cast<std::uint32_t>(w));
   magnitude = x * small_pow10[q > 0 ? q : 0] / small_pow10[q < 0 ? -q : 0];
   return true;
@@ -198,8 +192,7 @@ static_assert(
         (std::uint64_t{1} << binary32::significand_bits) <=
     0xffff'ffffu);
 
-// The second step itself, for callers that have taken the first
-// (to_float_small) themselves: the product, for 1 <= w < 10^19.
+// The second step itself: the product, for 1 <= w < 10^19.
 [[gnu::always_inline]] inline bool to_float_product(std::uint64_t w, std::int64_t q, bool dropped,
                                                     float& magnitude) {
   if (q < q_min) {
@@ -214,6 +207,24 @@ static_assert(
   if (std::uint32_t up = 0; dropped && (!nearest(w + 1, static_cast<int>(q), up) || up != bits)) return false;
   magnitude = std::bit_cast<float>(bits);
   return true;
+}
+
+// The fast way's two steps, for 1 <= w < 10^19, which the reader in place
+// knows it has.
+[[gnu::always_inline]] inline bool to_float_steps(std::uint64_t w, std::int64_t q, bool dropped,
+                                                  float& magnitude) {
+  return (!dropped && to_float_small(w, q, magnitude)) || to_float_product(w, q, dropped, magnitude);
+}
+
+// The fast way itself, which to_float_fast(d) and the streaming reader call:
+// the binary32 magnitude nearest to w * 10^q for w >= 1, or, when `dropped`,
+// to some value strictly between w * 10^q and (w + 1) * 10^q (the digits
+// after the first significand_digits were not all zero). True and the value
+// stored only where the result is sure and finite; false sends the decimal to
+// the exact way.
+[[gnu::always_inline]] inline bool to_float_fast(std::uint64_t w, std::int64_t q, bool dropped,
+                                                 float& magnitude) {
+  return w != 0 && w < decimal::significand_end && to_float_steps(w, q, dropped, magnitude);
 }
 }  // namespace detail
 
