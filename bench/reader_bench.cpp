@@ -90,25 +90,32 @@ const numbers& input_numbers(kind k) {
   return all[k];
 }
 
+// What is wrong with the `count` values a parser stored in `out`, against
+// strtof's; empty when nothing is.
+std::string fault(const float* out, std::size_t count, const numbers& n) {
+  if (count != n.bits.size())
+    return "stopped after " + std::to_string(count) + " of " + std::to_string(n.bits.size()) + " numbers";
+  for (std::size_t i = 0; i < count; ++i)
+    if (std::bit_cast<std::uint32_t>(out[i]) != n.bits[i])
+      return "value " + std::to_string(i) + " differs from strtof's";
+  return {};
+}
+
 // Runs parse(text, out) an iteration, then checks what it stored.
 template <class Parse>
 void per_number(benchmark::State& state, kind k, Parse parse) {
   const numbers& n = input_numbers(k);
   std::vector<float> out(n.bits.size());
+  std::size_t count = 0;
   for (auto _ : state) {
-    const std::size_t count = parse(n.text, out.data());
+    count = parse(n.text, out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
-    if (count != n.bits.size()) {
-      state.SkipWithError("a parser stopped early");
-      return;
-    }
   }
-  for (std::size_t i = 0; i < out.size(); ++i)
-    if (std::bit_cast<std::uint32_t>(out[i]) != n.bits[i]) {
-      state.SkipWithError(("value " + std::to_string(i) + " differs from strtof's").c_str());
-      return;
-    }
+  if (const std::string f = fault(out.data(), count, n); !f.empty()) {
+    state.SkipWithError(f.c_str());
+    return;
+  }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n.bits.size()));
 }
 
@@ -251,15 +258,10 @@ void side_by_side(benchmark::State& state, kind k) {
         const std::size_t count = who.parse(c.text, out.data());
         const auto stop = clock::now();
         benchmark::ClobberMemory();
-        if (count != c.bits.size()) {
-          state.SkipWithError((std::string(who.name) + " stopped early").c_str());
+        if (const std::string f = fault(out.data(), count, c); !f.empty()) {
+          state.SkipWithError((std::string(who.name) + ": " + f).c_str());
           return;
         }
-        for (std::size_t j = 0; j < count; ++j)
-          if (std::bit_cast<std::uint32_t>(out[j]) != c.bits[j]) {
-            state.SkipWithError((std::string(who.name) + ": a value differs from strtof's").c_str());
-            return;
-          }
         ns[turn % contender_count] =
             std::chrono::duration<double, std::nano>(stop - start).count() / static_cast<double>(count);
       }
