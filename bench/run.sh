@@ -78,18 +78,21 @@ for kind in digits spaces; do
     "$(ratio "$(field "$work/pipe-$kind.txt" "$power" 1)" "$(field "$work/pipe-$kind.txt" "$read_floor" 1)")" "$target"
 done
 
-echo "== peak resident memory, each program alone under /usr/bin/time, KiB"
+echo "== peak resident memory, each program alone under /usr/bin/time, the most of 3 runs, KiB"
 # /usr/bin/time forks and execs the program, and the peak the kernel reports
 # for it starts from what the fork copied of time's own memory: the read()
 # floor, measured the same way, shows that part.
-peak() { # program file pipe|file
-  if [ "$3" = pipe ]; then
-    # shellcheck disable=SC2002 # the pipe is what is measured
-    cat "$2" | /usr/bin/time -f %M -o "$work/peak" "$1" >/dev/null
-  else
-    /usr/bin/time -f %M -o "$work/peak" "$1" <"$2" >/dev/null
-  fi
-  cat "$work/peak"
+peak() { # program file pipe|file: the most of 3 runs
+  for _ in 1 2 3; do
+    if [ "$3" = pipe ]; then
+      # shellcheck disable=SC2002 # the pipe is what is measured
+      cat "$2" | /usr/bin/time -f %M -a -o "$work/peak" "$1" >/dev/null
+    else
+      /usr/bin/time -f %M -a -o "$work/peak" "$1" <"$2" >/dev/null
+    fi
+  done
+  sort -n "$work/peak" | tail -1
+  rm "$work/peak"
 }
 for how in file pipe; do
   for kind in digits spaces; do
