@@ -62,16 +62,16 @@ row "100 MiB digits, file: std::cin >> float program / power" "$(ratio "$(field 
 row "100 MiB digits, file: power / bare byte loop" "$(ratio "$t_power" "$(field "$work/loops.txt" "$bare" 1)")" "<= 1.5x"
 row "100 MiB digits, file: power / block-counting loop" "$(ratio "$t_power" "$(field "$work/loops.txt" "$span" 1)")" "(none)"
 
-echo "== 100 MiB from a file against the read() floor (median of 11 runs, taking turns)"
+echo "== 100 MiB from a file against the read() floor (median of 21 runs, taking turns)"
 for kind in digits spaces; do
-  "$timer" 11 "$work/$kind-100m" "$power" "$read_floor" | tee "$work/file-$kind.txt"
+  "$timer" 21 "$work/$kind-100m" "$power" "$read_floor" | tee "$work/file-$kind.txt"
   row "100 MiB $kind, file: power / read() floor" \
     "$(ratio "$(field "$work/file-$kind.txt" "$power" 1)" "$(field "$work/file-$kind.txt" "$read_floor" 1)")" "<= 1.2x"
 done
 
-echo "== 100 MiB through a pipe, cat file | program, both widening it to 1 MiB (median of 11 runs, taking turns)"
+echo "== 100 MiB through a pipe, cat file | program, both widening it to 1 MiB (median of 21 runs, taking turns)"
 for kind in digits spaces; do
-  "$timer" --pipe 11 "$work/$kind-100m" "$power" "$read_floor" | tee "$work/pipe-$kind.txt"
+  "$timer" --pipe 21 "$work/$kind-100m" "$power" "$read_floor" | tee "$work/pipe-$kind.txt"
   target="<= 1.1x"
   [ "$kind" = spaces ] && target="<= 1.2x"
   row "100 MiB $kind, pipe: power / read() floor on a 1 MiB pipe" \
