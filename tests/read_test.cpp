@@ -399,6 +399,9 @@ TEST(long_input, a_billion_zeros_and_an_exponent_that_brings_them_back) {
 
 // ---- the fast way against the exact way, next to float midpoints ----
 
+// Its midpoints need a 128-bit integer, which i386 has not: there the fast
+// way's tests in read_fast_test.cpp set it against the exact way alone.
+#if defined(__SIZEOF_INT128__)
 __extension__ using u128 = unsigned __int128;  // wide enough for every midpoint here
 
 u128 pow5(int n) {
@@ -470,6 +473,8 @@ TEST(differential, fast_way_agrees_with_exact_way_next_to_float_midpoints) {
       }
     }
 }
+
+#endif  // __SIZEOF_INT128__
 
 // ---- against the C library, on random decimals of every shape ----
 
