@@ -232,6 +232,41 @@ INSTANTIATE_TEST_SUITE_P(
                     value_case{"1.17549435e-38", smallest_normal}, value_case{"0.1", 0.1f},
                     value_case{"3.14", 3.14f}));
 
+// Exponents of 19, 20 and 40 digits, past what 64 bits hold (2^63 and 2^64
+// among them, which a counter that wraps would read as a small or negative
+// exponent): the counters saturate, on both sides, and keep the sign. A
+// non-zero significand overflows or reads as 0, and a zero one stays 0.
+TEST(exponent_counters, saturate_past_64_bits) {
+  const char* const significands[] = {"1", ".1", "-7.5", "123456789012345678901", "0", "-0.0"};
+  const char* const exponents[] = {"1000000000000000000",
+                                   "9223372036854775807",
+                                   "9223372036854775808",
+                                   "9999999999999999999",
+                                   "18446744073709551616",
+                                   "18446744073709551617",
+                                   "99999999999999999999",
+                                   "1000000000000000000000000000000000000000",
+                                   "9999999999999999999999999999999999999999"};
+  for (const char* significand : significands)
+    for (const char* exponent : exponents)
+      for (const char* sign : {"", "+", "-"}) {
+        const std::string input = std::string(significand) + 'e' + sign + exponent;
+        const bool negative = significand[0] == '-';
+        const bool zero = std::string_view(significand).find_first_of("123456789") == std::string_view::npos;
+        const bool overflow = !zero && sign[0] != '-';
+        const float magnitude = overflow ? max_float : 0;
+        const one_read r = read_once(input);
+        expect_bits(input, r.value, negative ? -magnitude : magnitude);
+        EXPECT_EQ(r.state.failed, overflow) << input;
+        EXPECT_EQ(r.consumed, input.size()) << input;
+      }
+  // Leading zeros are no digits of size.
+  const std::string ten = "1e0000000000000000000000000000000000000001";
+  const one_read r = read_once(ten);
+  expect_bits(ten, r.value, 10);
+  EXPECT_FALSE(r.state.failed) << ten;
+}
+
 // Decimals whose nearest double is no guide to their nearest float: a fast way
 // through double arithmetic must leave each of them to the exact way.
 INSTANTIATE_TEST_SUITE_P(double_rounding, rounding,
