@@ -195,6 +195,41 @@ TEST(fast_path, range_ends) {
     check(make("9999999999999999999", exponent, true), t);
 }
 
+// The exact way on the ties where floats lie 1 and 2 apart, [2^23, 2^25):
+// there the midpoint's scale 2^(k - 1) turns from lifting the decimal (k = 0)
+// to lifting the midpoint (k = 1). Each tie, written with one digit after
+// the point, and with none or two, goes to the even float; a far digit above it or a
+// little less than it decides for one side.
+TEST(exact_way, ties_between_floats_one_and_two_apart) {
+  for (const std::uint32_t below : {8'388'608u, 8'388'609u, 8'388'625u, 16'777'214u, 16'777'215u, 16'777'216u,
+                                    16'777'218u, 25'165'826u, 33'554'428u, 33'554'430u}) {
+    const std::uint32_t gap = below < (1u << 24) ? 1 : 2;
+    const auto low = static_cast<float>(below);
+    const auto high = static_cast<float>(below + gap);
+    const float even = (below / gap) % 2 == 0 ? low : high;
+    // The tie, below + gap / 2, in tenths.
+    const std::string tenths =
+        std::to_string(gap == 1 ? 10 * std::uint64_t{below} + 5 : 10 * (std::uint64_t{below} + 1));
+    const std::string less = std::to_string(std::stoull(tenths) - 1) + "9999999";  // 10^-8 below the tie
+    const struct {
+      decimal d;
+      float value;
+    } cases[] = {
+        {make(tenths, -1), even},
+        {gap == 2 ? make(tenths.substr(0, tenths.size() - 1), 0) : make(tenths + "0", -2), even},
+        {make(tenths, -1, true), high},
+        {make(less, -8), low},
+        {make(tenths, -1, false, true), -even},
+        {make(tenths, -1, true, true), -high},
+    };
+    for (const auto& c : cases) {
+      const float exact = console::detail::to_float_exact(c.d).value;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(exact), std::bit_cast<std::uint32_t>(c.value))
+          << shown(c.d) << ": exact " << hex(exact) << ", want " << hex(c.value);
+    }
+  }
+}
+
 // The product by 32-bit halves, which builds without a 128-bit integer use,
 // and the native one: against products worked out by hand where the middle
 // sum of the halves carries once, twice or not at all, and against each other

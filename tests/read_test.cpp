@@ -206,6 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
     ties, rounding,
     testing::Values(
         value_case{"16777217", 16777216}, value_case{"16777219", 16777220},
+        // Ties that the exact way decides, between floats 1 and 2 apart.
+        value_case{"8388625.5", 8388626}, value_case{"16777215.5", 16777216},
+        value_case{"33554429.0", 33554428}, value_case{"-16777219.0", -16777220},
         value_case{"16777217.0000000000000000000001", 16777218}, value_case{tie_after_one, 1},
         value_case{lower_last_digit(tie_after_one), 1},
         value_case{with_tail(tie_after_one, 1'000'000, '1'), one_up},
