@@ -330,6 +330,68 @@ TEST(sticky, any_dropped_nonzero_digit_breaks_a_tie) {
         }
 }
 
+// Whether a digit after the first nineteen is not zero, found eight at a time,
+// must keep a non-zero word that words of zeros follow: here that one digit
+// decides the float, however its run is taken. The numbers are read in place
+// (with the point before, inside or after the dropped run, and after leading
+// zeros), by the streaming reader from held bytes (among the 113 kept digits
+// or past them, and zeros after the point), and one byte at a time.
+template <class Source>
+one_read read_from(Source&& in) {
+  input_state state;
+  float value = -1;
+  console::scan_number(in, state, value);
+  return {value, state, 0};
+}
+
+void expect_read_every_way(const std::string& text, float want) {
+  const std::string line = text + '\n';
+  const one_read in_place = read_from(console::text_source(line));  // or streaming, if too long
+  const one_read held = read_from(console::text_source(text));      // may go on: streaming
+  const one_read bytes = read_from(bytes_only(text));
+  for (const one_read& r : {in_place, held, bytes}) {
+    expect_bits(text, r.value, want);
+    EXPECT_FALSE(r.state.failed) << text.substr(0, 80);
+  }
+}
+
+TEST(sticky, a_nonzero_word_before_words_of_zeros) {
+  // 1207959552000000000 (19 digits) is the tie 17578125 * 2^36, which the
+  // product decides exactly, to the even float below: without the dropped
+  // digit. With it the float is the one above.
+  const float up = 0x1.0c388ep+60f;
+  using layout = std::string (*)(const std::string&);
+  const layout layouts[] = {
+      [](const std::string& run) { return "1207959552000000000." + run; },
+      [](const std::string& run) { return "1207959552000000000" + run + "e-" + std::to_string(run.size()); },
+      [](const std::string& run) { return "120795955.2000000000" + run + "e10"; },
+      [](const std::string& run) { return "0.0001207959552000000000" + run + "e22"; },
+      [](const std::string& run) { return "0001207959552000000000." + run; },
+      [](const std::string& run) {
+        return "1207959552000000000" + run + ".000000000e-" + std::to_string(run.size());
+      },
+  };
+  for (const layout to_text : layouts)
+    for (const std::size_t zeros_before : {0, 7, 8, 9, 15, 94, 95, 300})
+      for (const std::size_t zeros_after : {8, 9, 16, 17, 300, 70'000})
+        for (const char digit : {'1', '9'}) {
+          const std::string run = std::string(zeros_before, '0') + digit + std::string(zeros_after, '0');
+          expect_read_every_way(to_text(run), up);
+          expect_read_every_way(std::string(1, '-').append(to_text(run)), -up);
+          if (HasFailure()) return;
+        }
+  // Not a tie: 0.1000004969537258148 lies below the midpoint
+  // 0.1000004969537258148193359375 of two floats, and those with the
+  // dropped digits above it.
+  const float above = 0x1.999a2p-4f;
+  const struct {
+    const char* digits;
+    std::size_t zeros;
+  } runs[] = {{"999999999", 8}, {"9", 16}, {"2", 300}, {"1933593750000001", 9}};
+  for (const auto& r : runs)
+    expect_read_every_way(std::string("0.1000004969537258148").append(r.digits).append(r.zeros, '0'), above);
+}
+
 // A million of `fill` between head and tail.
 std::string run_of(std::string head, char fill, std::string_view tail) {
   return head.append(1'000'000, fill).append(tail);
