@@ -332,27 +332,23 @@ TEST(sticky, any_dropped_nonzero_digit_breaks_a_tie) {
 
 // Whether a digit after the first nineteen is not zero, found eight at a time,
 // must keep a non-zero word that words of zeros follow: here that one digit
-// decides the float, however its run is taken. The numbers are read in place
-// (with the point before, inside or after the dropped run, and after leading
-// zeros), by the streaming reader from held bytes (among the 113 kept digits
-// or past them, and zeros after the point), and one byte at a time.
-template <class Source>
-one_read read_from(Source&& in) {
-  input_state state;
-  float value = -1;
-  console::scan_number(in, state, value);
-  return {value, state, 0};
-}
-
+// decides the float, however its run is taken. Each number is read in place
+// (with a line end after it, unless it is longer than the in-place window),
+// by the streaming reader from held bytes that may go on, and one byte at a
+// time; the layouts put the point before, inside and after the dropped run,
+// leading zeros before it, and the digit among the 113 kept ones or past them.
 void expect_read_every_way(const std::string& text, float want) {
-  const std::string line = text + '\n';
-  const one_read in_place = read_from(console::text_source(line));  // or streaming, if too long
-  const one_read held = read_from(console::text_source(text));      // may go on: streaming
-  const one_read bytes = read_from(bytes_only(text));
-  for (const one_read& r : {in_place, held, bytes}) {
-    expect_bits(text, r.value, want);
-    EXPECT_FALSE(r.state.failed) << text.substr(0, 80);
-  }
+  const auto expect_read = [&](auto&& in, const char* way) {
+    SCOPED_TRACE(way);
+    input_state state;
+    float value = -1;
+    console::scan_number(in, state, value);
+    expect_bits(text, value, want);
+    EXPECT_FALSE(state.failed) << text.substr(0, 80);
+  };
+  expect_read(console::text_source(text + '\n'), "in place");
+  expect_read(console::text_source(text), "held, may go on");
+  expect_read(bytes_only(text), "byte by byte");
 }
 
 TEST(sticky, a_nonzero_word_before_words_of_zeros) {
