@@ -54,7 +54,11 @@ target_compile_options(calculators_fp_policy INTERFACE -ffp-contract=off -fno-fa
 function(calculators_refuse_fast_math_startup)
   set(probe "${CMAKE_BINARY_DIR}/CMakeFiles/calculators_link_probe.o")
   file(TOUCH "${probe}")
-  foreach(config IN LISTS CMAKE_BUILD_TYPE CMAKE_CONFIGURATION_TYPES)
+  set(configs ${CMAKE_BUILD_TYPE} ${CMAKE_CONFIGURATION_TYPES})
+  if(NOT configs)
+    set(configs None)  # CMAKE_CXX_FLAGS alone
+  endif()
+  foreach(config IN LISTS configs)
     string(TOUPPER "${config}" config)
     set(flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}} ${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${config}}")
     separate_arguments(link_flags NATIVE_COMMAND "${flags}")
