@@ -69,6 +69,10 @@ bool wait_for_input() { return not_yet(errno) && wait_until_ready(input_fd, POLL
 stdin_source::kind stdin_source::classify() {
   if (seekable()) {
     read_as_bytes();
+#if defined(O_DIRECT)
+    const int flags = fcntl(input_fd, F_GETFL);
+    if (flags >= 0 && (flags & O_DIRECT) != 0) return kind::direct;
+#endif
     return kind::file;
   }
 #if defined(_WIN32)
@@ -108,6 +112,25 @@ std::size_t stdin_source::read_block(std::size_t size) {
     if (errno == EINTR || wait_for_input()) continue;
     return 0;  // an input that fails has ended
   }
+}
+
+// Direct I/O reads only at offsets aligned like the buffer, and the offset
+// set back after a read rarely is: the block is read from the aligned offset
+// at or before the one standing, and the bytes before that one are passed
+// over. An input that gives nothing beyond them has ended.
+void stdin_source::read_direct() {
+#if defined(O_DIRECT)
+  const off_t at = lseek(input_fd, 0, SEEK_CUR);
+  if (at < 0) return;
+  const off_t start = at - at % static_cast<off_t>(direct_io_alignment);
+  ssize_t n = 0;
+  while ((n = pread(input_fd, buffer_.data(), capacity, start)) < 0 && errno == EINTR) {
+  }
+  if (n > at - start && lseek(input_fd, start + n, SEEK_SET) >= 0) {
+    pos_ = static_cast<std::size_t>(at - start);
+    end_ = static_cast<std::size_t>(n);
+  }
+#endif
 }
 
 // Copies what the input holds into the buffer without taking it, waiting
@@ -239,18 +262,21 @@ int stdin_source::refill() {
     case kind::bytewise:
       end_ = read_block(1);
       break;
+    case kind::direct:
+      read_direct();
+      break;
     default:
       end_ = read_block(capacity);
   }
-  if (end_ == 0) {
+  if (pos_ == end_) {
     ended_ = true;
     return EOF;
   }
-  return static_cast<unsigned char>(buffer_[0]);
+  return static_cast<unsigned char>(buffer_[pos_]);
 }
 
 void stdin_source::after_read() {
-  if (kind_ == kind::file) {
+  if (kind_ == kind::file || kind_ == kind::direct) {
     // Should the seek fail, the bytes stay in the buffer for this run.
     if (pos_ != end_ && seek_back(end_ - pos_)) pos_ = end_ = 0;
   } else if (kind_ == kind::peeked) {

@@ -30,12 +30,14 @@ class stdin_source {
   enum class kind : std::uint8_t {
     unknown,   // not looked at yet
     file,      // seekable: read in blocks, and the offset is set back after a read
+    direct,    // a file open for direct I/O: the same, from aligned offsets
     peeked,    // a pipe or stream socket looked at without taking: only the bytes used are taken
     bytewise,  // a pipe that cannot be looked at: read one byte at a time
     stream,    // a terminal or anything else: read as it comes
   };
   kind classify();
   std::size_t read_block(std::size_t size);
+  void read_direct();
   std::size_t look();
   void take(std::size_t size);
   void widen_pipe();
