@@ -61,7 +61,8 @@ int main() {
     start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION run{};
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &run) == 0)
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &run) ==
+        0)
       return fail("CreateProcess");
     WaitForSingleObject(run.hProcess, INFINITE);
     DWORD code = 0;
@@ -74,6 +75,7 @@ int main() {
   // The rest, through the C runtime's text mode, as the programs write theirs.
   char block[4096];
   DWORD got = 0;
-  while (ReadFile(read_end, block, sizeof block, &got, nullptr) != 0 && got > 0) std::fwrite(block, 1, got, stdout);
+  while (ReadFile(read_end, block, sizeof block, &got, nullptr) != 0 && got > 0)
+    std::fwrite(block, 1, got, stdout);
   return status;
 }
