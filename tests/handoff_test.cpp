@@ -765,7 +765,7 @@ INSTANTIATE_TEST_SUITE_P(
                     power_prompts + "2^10 = 1024" + power_prompts + "0^0 = 1", "x3 4", 2,
                     stream_case::own_processes},
         stream_case{"runs_at_once", runs_at_once, numbers_of_lines(), std::string(rounds_together, '\n'),
-                    runs_together* rounds_together},
+                    std::size_t{runs_together} * rounds_together},
         stream_case{"socket", [] { return two_runs_and_cat(socket_holding); }, two_runs_printed, "\nrest\n",
                     2},
         stream_case{"fifo", [] { return two_runs_and_cat(fifo_holding); }, two_runs_printed, "\nrest\n", 2},
