@@ -734,11 +734,26 @@ struct stream_case {
 };
 std::ostream& operator<<(std::ostream& os, const stream_case& c) { return os << c.name; }
 
+// Built with the sanitizers, as the programs of the same build then are: their
+// runtime opens descriptors of its own, which a limit of 4 or 5 refuses.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 class every_kind_of_stream : public testing::TestWithParam<stream_case> {};
 TEST_P(every_kind_of_stream, gives_every_byte_once_to_the_right_reader) {
   const stream_case& c = GetParam();
-  // An emulator's own descriptors count against the run's limit.
+  // An emulator's own descriptors count against the run's limit, as do a sanitizer's.
   if (c.needs == stream_case::own_processes && through_runner()) GTEST_SKIP() << "through an emulator";
+  if (c.needs == stream_case::own_processes && sanitized) GTEST_SKIP() << "with the sanitizers";
   if (c.needs == stream_case::windows_feeder && std::getenv("CALCULATORS_PIPE_FEEDER") == nullptr)
     GTEST_SKIP() << "no Windows pipe helper (CALCULATORS_PIPE_FEEDER), as under .ci/windows";
   const stream_outcome o = c.run();
