@@ -112,6 +112,8 @@ cylinder and prints its total surface area and its volume, with 3.14 for
 pi. Both read their numbers from standard input and print single-precision
 results with six significant digits.")
 
+# include(CPack) leaves CPACK_GENERATOR set to the source package's.
+set(calculators_generators ${CPACK_GENERATOR})
 include(CPack)
 
 if(BUILD_TESTING)
@@ -124,7 +126,7 @@ if(BUILD_TESTING AND NOT WIN32)
   add_test(NAME package.install_and_packages
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check-package.sh ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND}
                    ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${CPACK_PACKAGE_NAME} ${PROJECT_VERSION}
-                   ${CPACK_GENERATOR})
+                   ${calculators_generators})
   # 77: a tool the check needs (dpkg-deb, dpkg-shlibdeps) is not installed.
   set_tests_properties(package.install_and_packages PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
