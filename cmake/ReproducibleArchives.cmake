@@ -3,7 +3,8 @@
 # members of a .deb, the modes of the umask. Each package is made again, or
 # mended, by the tool its platform uses for such packages, set to fixed
 # times, modes and owners:
-# - .deb: dpkg-deb --root-owner-group, times from SOURCE_DATE_EPOCH;
+# - .deb: dpkg-deb --root-owner-group, times from SOURCE_DATE_EPOCH, and
+#   its Installed-Size counted from the files alone;
 # - .tar.gz: GNU tar --sort=name, then gzip -n (no name, no time);
 # - .zip: strip-nondeterminism, which sorts the members and sets their times.
 # Modes: programs and folders rwxr-xr-x, all else rw-r--r--.
@@ -17,6 +18,25 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(REMOVE_RECURSE "${tree}")
     execute_process(COMMAND ${CALCULATORS_DPKG_DEB} --raw-extract "${package}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND chmod -R ${modes} "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+    # CPack's Installed-Size adds up what the file system gives as the size
+    # of each folder, which differs between file systems. It is counted
+    # again as dpkg-gencontrol counts it: each file its size in KiB rounded
+    # up, each folder 1.
+    file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${tree}" "${tree}/*")
+    set(kib 1)
+    foreach(entry IN LISTS entries)
+      if(entry MATCHES "^DEBIAN(/|$)")
+        continue()
+      elseif(IS_DIRECTORY "${tree}/${entry}" AND NOT IS_SYMLINK "${tree}/${entry}")
+        math(EXPR kib "${kib} + 1")
+      else()
+        file(SIZE "${tree}/${entry}" size)
+        math(EXPR kib "${kib} + (${size} + 1023) / 1024")
+      endif()
+    endforeach()
+    file(READ "${tree}/DEBIAN/control" control)
+    string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
+    file(WRITE "${tree}/DEBIAN/control" "${control}")
     file(REMOVE "${package}")
     execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
                             ${CALCULATORS_DPKG_DEB} --root-owner-group --build "${tree}" "${package}"
