@@ -39,7 +39,6 @@ if(WIN32)
   # One folder, calculators-VERSION-win64, with the programs beside their
   # documents, all with CR LF line ends.
   set(CPACK_GENERATOR ZIP)
-  file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE calculators_copyright REGEX "^Copyright " LIMIT_COUNT 1)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/README.windows.in README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
