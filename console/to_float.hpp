@@ -116,12 +116,11 @@ struct product {
   std::uint64_t low;
 };
 
-[[gnu::always_inline]] inline product multiply(std::uint64_t a, std::uint64_t b) {
-#if defined(__SIZEOF_INT128__)
-  __extension__ using wide = unsigned __int128;
-  const wide p = static_cast<wide>(a) * b;
-  return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
-#else
+// The 128-bit product from four 32 x 32-bit ones, for compilers without a
+// 128-bit integer. Compiled and tested on every build, beside the native one.
+// The middle sum of three 32-bit parts can reach 3 * (2^32 - 1): its carry
+// goes into the high word.
+[[gnu::always_inline]] constexpr product multiply_by_halves(std::uint64_t a, std::uint64_t b) {
   constexpr std::uint64_t half = 0xffff'ffff;
   const std::uint64_t ll = (a & half) * (b & half);
   const std::uint64_t lh = (a & half) * (b >> 32);
@@ -129,6 +128,15 @@ struct product {
   const std::uint64_t hh = (a >> 32) * (b >> 32);
   const std::uint64_t mid = (ll >> 32) + (lh & half) + (hl & half);
   return {hh + (lh >> 32) + (hl >> 32) + (mid >> 32), (mid << 32) | (ll & half)};
+}
+
+[[gnu::always_inline]] inline product multiply(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ using wide = unsigned __int128;
+  const wide p = static_cast<wide>(a) * b;
+  return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+#else
+  return multiply_by_halves(a, b);
 #endif
 }
 
