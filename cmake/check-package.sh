@@ -136,15 +136,15 @@ for g in "${generators[@]}"; do
   esac
 done
 
-# The source package: in a git checkout, exactly the files git tracks that
-# are there, and above all no build folder.
+# The source package: in a git checkout of its own, exactly the files git
+# tracks that are there, and above all no build folder.
 (cd "$build" && "$cpack" --config CPackSourceConfig.cmake -B "$tmp/source") >"$tmp/cpack-source.log" 2>&1 ||
   { cat "$tmp/cpack-source.log"; fail "cpack of the source package"; }
 sources=("$tmp/source/${name}-${version}-Source.tar.gz")
 [ -f "${sources[0]}" ] || fail "no ${name}-${version}-Source.tar.gz: $(ls "$tmp/source")"
 tar -tzf "${sources[0]}" | sed -e 's|^[^/]*/||' -e '/\/$/d' -e '/^$/d' | LC_ALL=C sort >"$tmp/source.list"
 grep -qx CMakeLists.txt "$tmp/source.list" || fail "the source package has no CMakeLists.txt"
-if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+if [ -e "$source/.git" ] && command -v git >/dev/null; then
   git -C "$source" -c core.quotePath=false ls-files --cached | while IFS= read -r f; do
     [ -e "$source/$f" ] && printf '%s\n' "$f"
   done | LC_ALL=C sort >"$tmp/tracked.list"
