@@ -4,7 +4,8 @@
 # mended, by the tool its platform uses for such packages, set to fixed
 # times, modes and owners:
 # - .deb: dpkg-deb --root-owner-group, times from SOURCE_DATE_EPOCH, and
-#   its Installed-Size counted from the files alone;
+#   its Installed-Size counted from the files alone; on the way, finished as
+#   debhelper would (dh_strip, dh_md5sums);
 # - .tar.gz: GNU tar --sort=name, then gzip -n (no name, no time);
 # - .zip: strip-nondeterminism, which sorts the members and sets their times.
 # Modes: programs and folders rwxr-xr-x, all else rw-r--r--.
@@ -18,6 +19,11 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(REMOVE_RECURSE "${tree}")
     execute_process(COMMAND ${CALCULATORS_DPKG_DEB} --raw-extract "${package}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND chmod -R ${modes} "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+    # CPack's strip leaves the .comment and .note sections, which say only
+    # which compiler built the programs: removed as dh_strip removes them.
+    file(GLOB programs "${tree}/usr/bin/*")
+    execute_process(COMMAND ${CPACK_CALCULATORS_STRIP} --remove-section=.comment --remove-section=.note ${programs}
+                    COMMAND_ERROR_IS_FATAL ANY)
     # CPack's Installed-Size adds up what the file system gives as the size
     # of each folder, which differs between file systems. It is counted
     # again as dpkg-gencontrol counts it: each file its size in KiB rounded
@@ -37,6 +43,18 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(READ "${tree}/DEBIAN/control" control)
     string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
     file(WRITE "${tree}/DEBIAN/control" "${control}")
+    # The checksums of the files as they are packed now, as dh_md5sums lists
+    # them.
+    file(GLOB_RECURSE files RELATIVE "${tree}" "${tree}/*")
+    list(SORT files)
+    set(md5sums "")
+    foreach(entry IN LISTS files)
+      if(NOT entry MATCHES "^DEBIAN/")
+        file(MD5 "${tree}/${entry}" md5)
+        string(APPEND md5sums "${md5}  ${entry}\n")
+      endif()
+    endforeach()
+    file(WRITE "${tree}/DEBIAN/md5sums" "${md5sums}")
     file(REMOVE "${package}")
     execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
                             ${CALCULATORS_DPKG_DEB} --root-owner-group --build "${tree}" "${package}"
