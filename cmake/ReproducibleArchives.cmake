@@ -21,6 +21,9 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     execute_process(COMMAND chmod -R ${modes} "${tree}" COMMAND_ERROR_IS_FATAL ANY)
     # CPack's strip leaves the .comment and .note sections, which say only
     # which compiler built the programs: removed as dh_strip removes them.
+    if(NOT CPACK_CALCULATORS_STRIP)
+      message(FATAL_ERROR "no strip for the Debian package's programs (CMAKE_STRIP is empty)")
+    endif()
     file(GLOB programs "${tree}/usr/bin/*")
     execute_process(COMMAND ${CPACK_CALCULATORS_STRIP} --remove-section=.comment --remove-section=.note ${programs}
                     COMMAND_ERROR_IS_FATAL ANY)
