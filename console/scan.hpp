@@ -637,7 +637,6 @@ template <class Source>
     state.failed = true;
     return;
   }
-  in.before_read();
   if constexpr (detail::buffered_source<Source>) {
     if (detail::read_held(in, number)) return;
   }

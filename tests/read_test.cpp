@@ -295,7 +295,6 @@ class bytes_only {
   explicit bytes_only(std::string_view text) : in_(text) {}
   [[nodiscard]] int peek() const { return in_.peek(); }
   void bump() { in_.bump(); }
-  void before_read() {}
 
  private:
   console::text_source in_;
@@ -415,7 +414,6 @@ class generated_source {
     return t < tail_.size() ? static_cast<unsigned char>(tail_[t]) : -1;
   }
   void bump() { ++pos_; }
-  void before_read() {}
 
  private:
   std::string head_, tail_;
@@ -454,7 +452,6 @@ class generated_blocks {
     return held.empty() ? -1 : static_cast<unsigned char>(held[0]);
   }
   void bump() { ++pos_; }
-  void before_read() {}
   [[nodiscard]] std::string_view buffered() const {
     static const std::string block(std::size_t{1} << 16, '0');
     if (pos_ < head_.size()) return std::string_view(head_).substr(pos_);
