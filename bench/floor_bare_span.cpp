@@ -10,7 +10,7 @@ int main() {
   console::stdin_source input;
   long long digits = 0;
   while (input.peek() >= 0) {
-    const std::string_view held = input.buffered();
+    const std::string_view held = input.held();
     for (const char c : held) digits += c >= '0' && c <= '9' ? 1 : 0;
     input.skip(held.size());
   }

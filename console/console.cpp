@@ -22,8 +22,8 @@ constinit input standard_input;
 
 // A reader that has gone away, or an output file at its size limit, must not
 // end the process by a signal: write errors are ignored, and the exit status
-// stays 0. Where neither signal exists, the flag is never read.
-[[maybe_unused]] constinit bool write_signals_ignored = false;
+// stays 0. Where neither signal exists, the flag only saves the second call.
+constinit bool write_signals_ignored = false;
 void ignore_write_signals() {
   if (write_signals_ignored) return;
 #ifdef SIGPIPE
@@ -43,7 +43,14 @@ void write_text(std::string_view text) {
 }
 
 void read_number(float& number) {
-  scan_number(standard_input.source, standard_input.state, number);
+  input_state& state = standard_input.state;
+  if (state.failed || state.at_end) {
+    state.failed = true;  // nothing is read or flushed
+    return;
+  }
+  // The prompt must stand on the screen before the program waits for an answer.
+  std::fflush(stdout);
+  scan_number(standard_input.source, state, number);
   standard_input.source.after_read();
 }
 

@@ -4,21 +4,35 @@
 // whatever the length of the text it came from.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
+#include "fixed_capacity.hpp"
+
 namespace console {
+
+// What the fast way takes of a decimal: its first significand_digits
+// significant digits as one integer w, and whether any digit after them is
+// not zero (then the value lies strictly between w and w + 1 times the power
+// of ten).
+struct significand {
+  std::uint64_t w = 0;
+  bool dropped = false;
+};
 
 // The significant digits of a decimal, its exponent and whether any non-zero
 // digit was dropped: value = digits * 10^exponent, plus a little if sticky.
 struct decimal {
   // A binary32 midpoint (m + 1/2) * 2^e has at most 113 significant digits
   // (the longest are odd multiples of 2^-150 below 2^-125), so 113 kept digits
-  // and a sticky flag for the rest decide every rounding.
+  // and a sticky flag for the rest decide every rounding (checked in
+  // to_float.cpp, beside the exact way that relies on it).
   static constexpr int max_digits = 113;
   // Exponent counters stop here. Any exponent beyond about +-200 already
   // decides the result, and no input shorter than 10^18 characters can make
-  // the saturated sum of two such counters differ in sign from the true one.
+  // the saturated sum of two such counters differ in sign from the true one
+  // (checked in to_float.cpp against the decades that decide).
   static constexpr std::int64_t exponent_limit = 1'000'000'000'000'000'000;
   // The fast conversion takes the first digits as one 64-bit integer w, and
   // w + 1 when digits were dropped: 10^19 - 1 and 10^19 both fit, 10^20 does
@@ -30,9 +44,22 @@ struct decimal {
   // clearing all of them would cost a short number more than its reading.
   std::array<std::uint8_t, max_digits> digits;
   int count = 0;
-  bool sticky = false;
+  bool sticky = false;  // a digit past the kept ones is not zero
   bool negative = false;
-  std::int64_t exponent = 0;
+  std::int64_t exponent = 0;  // of the last kept digit
+  // The first kept digits for the fast way, gathered with the others; its
+  // dropped flag covers the kept digits after them and the sticky one.
+  significand leading;
+
+  void put(int at, std::uint8_t digit) {
+    detail::check_index(static_cast<std::size_t>(at), max_digits);
+    digits[static_cast<std::size_t>(at)] = digit;
+  }
+
+  // The exponent of the last of the leading digits.
+  [[nodiscard]] std::int64_t leading_exponent() const {
+    return exponent + (count > significand_digits ? count - significand_digits : 0);
+  }
 
   void shift(std::int64_t by) {
     exponent += by;
@@ -49,5 +76,8 @@ static_assert([] {
   return p == decimal::significand_end;
 }());
 static_assert(std::numeric_limits<std::uint64_t>::max() / 10 < decimal::significand_end);
+// shift() adds two saturated counters, or one and a run's length, which is
+// below the limit for any input shorter than 10^18 characters: no sum wraps.
+static_assert(decimal::exponent_limit <= std::numeric_limits<std::int64_t>::max() / 2);
 
 }  // namespace console

@@ -185,15 +185,13 @@ void check_run(std::string_view input) {
   bool at_end = false;
   // A pattern the reader never makes (it has no NaN), to see whether a read stored anything.
   const float untouched = console::binary32::encode({false, console::binary32::special_field, 0x20'0001});
-  // Every successful read takes a digit, so the run ends by a failed read; two
-  // more check that nothing moves after it.
-  for (int after_failure = 0; after_failure < 2;) {
-    if (failed) ++after_failure;
+  // Every successful read takes a digit, so the run ends by a failed read or
+  // at the end. No read takes place after them: that is the dialogue's rule,
+  // in console::read_number, which the programs' tests hold.
+  while (!failed && !at_end) {
     float want = untouched;
     std::size_t want_pos = pos;
-    if (failed || at_end) {
-      failed = true;  // takes nothing
-    } else {
+    {
       while (pos < input.size() && is_space(input[pos])) ++pos;
       want_pos = pos;
       if (pos == input.size()) {

@@ -13,7 +13,6 @@ class byte_source {
     return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1;
   }
   void bump() { ++pos_; }
-  void before_read() {}
   [[nodiscard]] std::size_t consumed() const { return pos_; }
 
  private:
