@@ -13,6 +13,8 @@
 #include "binary32.hpp"
 #include "decimal.hpp"
 #include "eight_bytes.hpp"
+#include "input_state.hpp"
+#include "read_streaming.hpp"
 #include "source.hpp"
 #include "to_float.hpp"
 
@@ -135,15 +137,28 @@ inline long_mantissa take_long_mantissa(const char* digits, const char* stop, co
           (after_point - last) + std::max<std::ptrdiff_t>(significant - decimal::significand_digits, 0)};
 }
 
+// How a number read in place ends: read, its magnitude stored; complete
+// but left to the exact way; or left to the streaming reader where it
+// stopped (at the end of the held bytes, or at an exponent of more digits
+// than the counters here take).
+enum class held_outcome : std::uint8_t { read, exact, streaming };
+
+struct held_stop {
+  const char* p;  // the end of the number, or where the streaming reader takes it up
+  held_outcome outcome;
+  number_part part;  // for streaming
+  bool exponent_negative;
+  bool exponent_digit;
+  std::int64_t exponent;  // the exponent's digits taken, for streaming
+  std::int64_t q;         // the value is w * 10^q: with the exponent for exact, without for streaming
+};
+
 // The rest of a number read in place, from where its digits end, for a value
-// of w * 10^q, plus a little if dropped: where the number ends, with its
-// magnitude stored, or nullptr where the streaming reader is to take it (an
-// exponent of more digits than the counters here take, a number that may go
-// on past `end`, a conversion the fast way is not sure of).
-[[gnu::always_inline]] inline const char* finish_held(const char* p, const char* end, std::uint64_t w,
-                                                      std::int64_t q, bool dropped, float& magnitude) {
+// of w * 10^q, plus a little if dropped.
+[[gnu::always_inline]] inline held_stop finish_held(const char* p, const char* end, std::uint64_t w,
+                                                    std::int64_t q, bool dropped, float& magnitude) {
   if (p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
+    const char* const letter_end = ++p;
     const bool minus = p != end && *p == '-';
     // Exponents of more digits are rare enough to leave to the streaming
     // reader's saturating counters.
@@ -157,37 +172,73 @@ inline long_mantissa take_long_mantissa(const char* digits, const char* stop, co
       exponent = ++p;
       p = take_digits(p, end, e, room);
     }
-    if (p == exponent || (p != end && is_digit(static_cast<unsigned char>(*p)))) return nullptr;
+    if (p == exponent || p == end || is_digit(static_cast<unsigned char>(*p))) [[unlikely]] {
+      // No digit yet, or more may follow: the streaming reader goes on
+      // from the letter or from the last byte taken.
+      if (p == letter_end) return {p, held_outcome::streaming, number_part::exponent, false, false, 0, q};
+      return {p,     held_outcome::streaming, number_part::exponent_digits,
+              minus, p != exponent,           static_cast<std::int64_t>(e),
+              q};
+    }
     q += (1 - 2 * static_cast<std::int64_t>(minus)) *
          static_cast<std::int64_t>(e);  // no branch on the exponent's sign
+  } else if (p == end) [[unlikely]] {
+    // The digits may go on past what is held.
+    return {p, held_outcome::streaming, number_part::mantissa, false, false, 0, q};
   }
-  if (p == end) return nullptr;  // the number may go on past what is held
-  magnitude = 0;                 // for w = 0, which the fast way leaves to the exact one
-  if (w != 0 && !fast_way(w, q, dropped, magnitude)) return nullptr;
-  return p;
+  magnitude = 0;  // for w = 0, which the fast way does not take
+  if (w != 0 && !fast_way(w, q, dropped, magnitude)) return {p, held_outcome::exact, {}, false, false, 0, q};
+  return {p, held_outcome::read, {}, false, false, 0, q};
 }
 
 // finish_held for a number whose significant digits fill w, out of the way
 // of the short ones: few numbers people write are so long. Its digits start
 // at `digits` and those gathered end at `stop`, as take_long_mantissa takes
 // them.
-[[gnu::noinline]] inline const char* finish_long_held(const char* digits, const char* stop,
-                                                      const char* fraction, const char* end,
-                                                      std::uint64_t gathered, float& magnitude) {
+[[gnu::noinline]] inline held_stop finish_long_held(const char* digits, const char* stop,
+                                                    const char* fraction, const char* end,
+                                                    std::uint64_t gathered, float& magnitude) {
   const long_mantissa m = take_long_mantissa(digits, stop, fraction, end, gathered);
   return finish_held(m.last, end, m.s.w, m.q, m.s.dropped, magnitude);
 }
 
-// A number read in place from the bytes a source holds, when it ends before
-// they do and the fast conversion is sure of it: the bytes are taken and the
-// number stored. Otherwise nothing is taken and false returned, and the
-// streaming reader takes the same bytes again, one way for all inputs
-// (incomplete numbers, overflows, numbers that run past what is held, and
-// what the fast conversion leaves to the exact one).
-// The white space before the number is taken in place too, and stays taken
-// when the number is left to the streaming reader.
+// Takes up a number of at most significand_digits digits, all in w, where
+// the reader in place stopped: the exact way converts it, or the streaming
+// reader goes on from the byte after those taken, with the same state.
 template <holding_source Source>
-[[gnu::always_inline]] inline bool read_held(Source& in, float& number) {
+[[gnu::noinline]] void take_up(Source& in, input_state& state, float& number, bool negative, std::uint64_t w,
+                               bool after_point, const held_stop& s) {
+  partial_number n;
+  decimal& d = n.d;
+  d.negative = negative;
+  d.exponent = s.q;
+  d.leading.w = w;
+  for (std::uint64_t v = w; v != 0; v /= 10) ++d.count;
+  for (int i = d.count - 1; i >= 0; --i, w /= 10) d.put(i, static_cast<std::uint8_t>(w % 10));
+  if (s.outcome == held_outcome::exact) {
+    const conversion r = exact_way(d);
+    number = r.value;
+    if (r.overflow) state.failed = true;
+    return;
+  }
+  n.part = s.part;
+  n.any_digit = true;
+  n.after_point = after_point;
+  n.exponent_negative = s.exponent_negative;
+  n.exponent_digit = s.exponent_digit;
+  n.exponent = s.exponent;
+  read_streaming(in, state, number, n);
+}
+
+// A number read in place from the bytes a source holds: the bytes are taken
+// and the number stored, or, where it does not end before the held bytes do
+// or the fast way is not sure of it, taken up where it stopped by the
+// streaming reader or the exact way. Only a number that starts with no digit
+// or one of more than significand_digits digits that the fast way does not
+// finish is left whole: then only the white space before it is taken, and
+// false returned, for the streaming reader to read it from its start.
+template <holding_source Source>
+[[gnu::always_inline]] inline bool read_held(Source& in, input_state& state, float& number) {
   std::string_view held = in.held();
   if (held.empty()) {
     if (in.peek() < 0) return false;
@@ -232,10 +283,15 @@ template <holding_source Source>
   }
   if (room == decimal::significand_digits) return leave();  // no digit
   float magnitude = 0;
-  const char* const last = room != 0 ? finish_held(p, end, w, q, false, magnitude)
-                                     : finish_long_held(digits, p, fraction, end, w, magnitude);
-  if (last == nullptr) return leave();
-  in.skip(static_cast<std::size_t>(last - held.data()));
+  const held_stop s = room != 0 ? finish_held(p, end, w, q, false, magnitude)
+                                : finish_long_held(digits, p, fraction, end, w, magnitude);
+  if (s.outcome != held_outcome::read) [[unlikely]] {
+    if (room == 0) return leave();  // its digits are not all in w
+    in.skip(static_cast<std::size_t>(s.p - held.data()));
+    take_up(in, state, number, negative, w, fraction != nullptr, s);
+    return true;
+  }
+  in.skip(static_cast<std::size_t>(s.p - held.data()));
   // The sign bit set without a branch, which would guess wrong as often as not.
   number = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) |
                                 (binary32::sign_mask * static_cast<std::uint32_t>(negative)));

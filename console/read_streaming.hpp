@@ -196,73 +196,105 @@ run keep_digits(Source& in, int c, decimal& d) {
   return r;
 }
 
+// How far a number has been read when the streaming reader takes it up:
+// from its start, or where the reader in place stopped, at the end of the
+// bytes it held or where it leaves the rest to this reader.
+enum class number_part : std::uint8_t {
+  start,            // nothing of it taken but white space
+  mantissa,         // a sign, digits and a point may have been taken
+  exponent,         // its letter taken
+  exponent_digits,  // its sign taken, and digits if exponent_digit
+};
+
+// The number so far: the decimal of the digits taken, and where in the
+// syntax the next byte falls.
+struct partial_number {
+  decimal d;
+  number_part part = number_part::start;
+  bool any_digit = false;
+  bool after_point = false;
+  bool exponent_negative = false;
+  bool exponent_digit = false;
+  std::int64_t exponent = 0;  // the exponent's digits so far, saturated
+};
+
 // The reader for every input, one byte at a time from any source (with runs
-// taken in place from a holding one).
+// taken in place from a holding one), from where `n` says the number stands.
 template <source Source>
-[[gnu::noinline]] void read_streaming(Source& in, input_state& state, float& number) {
-  int c =
-      take_run(
-          in, in.peek(), [](int b) { return is_space(b); }, [](std::uint64_t w) { return w == eight(' '); })
-          .next;
-  if (c < 0) {
-    state.at_end = state.failed = true;
-    return;
-  }
+[[gnu::noinline]] void read_streaming(Source& in, input_state& state, float& number, partial_number& n) {
   const auto advance = [&in] {
     in.bump();
     return in.peek();
   };
-
-  decimal d;
-  if (c == '+' || c == '-') {
-    d.negative = c == '-';
-    c = advance();
-  }
-  bool any_digit = false;
-  bool after_point = false;
-  for (;;) {
-    if (is_digit(c)) {
-      any_digit = true;
-      // Leading zeros and the digits past the kept ones change only the
-      // exponent and the sticky flag: runs of them get loops of their own, so
-      // a number of any length costs about what taking its bytes costs.
-      if (d.count == 0 && c == '0') {
-        const run zeros = take_run(
-            in, c, [](int b) { return b == '0'; }, [](std::uint64_t w) { return w == eight('0'); });
-        c = zeros.next;
-        if (after_point) d.shift(-zeros.length);
-      } else if (d.count == decimal::max_digits) {
-        bool sticky = false;
-        const run dropped = drop_digits(in, c, sticky);
-        c = dropped.next;
-        d.sticky |= sticky;
-        d.leading.dropped |= sticky;
-        if (!after_point) d.shift(dropped.length);
-      } else {
-        const run kept = keep_digits(in, c, d);
-        c = kept.next;
-        if (after_point) d.shift(-kept.length);
+  decimal& d = n.d;
+  bool any_digit = n.any_digit;
+  bool after_point = n.after_point;
+  bool complete = false;
+  int c = in.peek();
+  switch (n.part) {
+    case number_part::start:
+      c = take_run(
+              in, c, [](int b) { return is_space(b); }, [](std::uint64_t w) { return w == eight(' '); })
+              .next;
+      if (c < 0) {
+        state.at_end = state.failed = true;
+        return;
       }
-    } else if (c == '.' && !after_point) {
-      after_point = true;
+      if (c == '+' || c == '-') {
+        d.negative = c == '-';
+        c = advance();
+      }
+      [[fallthrough]];
+    case number_part::mantissa:
+      for (;;) {
+        if (is_digit(c)) {
+          any_digit = true;
+          // Leading zeros and the digits past the kept ones change only the
+          // exponent and the sticky flag: runs of them get loops of their
+          // own, so a number of any length costs about what taking its
+          // bytes costs.
+          if (d.count == 0 && c == '0') {
+            const run zeros = take_run(
+                in, c, [](int b) { return b == '0'; }, [](std::uint64_t w) { return w == eight('0'); });
+            c = zeros.next;
+            if (after_point) d.shift(-zeros.length);
+          } else if (d.count == decimal::max_digits) {
+            bool sticky = false;
+            const run dropped = drop_digits(in, c, sticky);
+            c = dropped.next;
+            d.sticky |= sticky;
+            d.leading.dropped |= sticky;
+            if (!after_point) d.shift(dropped.length);
+          } else {
+            const run kept = keep_digits(in, c, d);
+            c = kept.next;
+            if (after_point) d.shift(-kept.length);
+          }
+        } else if (c == '.' && !after_point) {
+          after_point = true;
+          c = advance();
+        } else {
+          break;
+        }
+      }
+      complete = any_digit;
+      if (!any_digit || (c != 'e' && c != 'E')) break;
       c = advance();
-    } else {
+      [[fallthrough]];
+    case number_part::exponent:
+      if (c == '+' || c == '-') {
+        n.exponent_negative = c == '-';
+        c = advance();
+      }
+      [[fallthrough]];
+    case number_part::exponent_digits: {
+      complete = n.exponent_digit || is_digit(c);
+      std::int64_t e = n.exponent;
+      for (; is_digit(c); c = advance())
+        e = e < decimal::exponent_limit / 10 ? e * 10 + (c - '0') : decimal::exponent_limit;
+      d.shift(n.exponent_negative ? -e : e);
       break;
     }
-  }
-  bool complete = any_digit;
-  if (any_digit && (c == 'e' || c == 'E')) {
-    c = advance();
-    bool negative = false;
-    if (c == '+' || c == '-') {
-      negative = c == '-';
-      c = advance();
-    }
-    complete = is_digit(c);
-    std::int64_t e = 0;
-    for (; is_digit(c); c = advance())
-      e = e < decimal::exponent_limit / 10 ? e * 10 + (c - '0') : decimal::exponent_limit;
-    d.shift(negative ? -e : e);
   }
   if (c < 0) state.at_end = true;
   if (!complete) {
@@ -273,6 +305,13 @@ template <source Source>
   const conversion r = to_float(d);
   number = r.value;
   if (r.overflow) state.failed = true;
+}
+
+// A number from its start.
+template <source Source>
+[[gnu::noinline]] void read_streaming(Source& in, input_state& state, float& number) {
+  partial_number n;
+  read_streaming(in, state, number, n);
 }
 
 }  // namespace console::detail

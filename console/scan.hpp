@@ -20,7 +20,7 @@ namespace console {
 template <source Source>
 [[gnu::always_inline]] inline void scan_number(Source& in, input_state& state, float& number) {
   if constexpr (holding_source<Source>) {
-    if (detail::read_held(in, number)) return;
+    if (detail::read_held(in, state, number)) return;
   }
   detail::read_streaming(in, state, number);
 }

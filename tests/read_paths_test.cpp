@@ -272,3 +272,76 @@ TEST(read_in_place, a_lone_far_digit_lifts_a_tie) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text that holds its bytes in two blocks, split at `cut`, as standard input
+// holds a number that crosses the end of its buffer: the reader in place
+// stops at the end of the first, and the streaming reader must go on from
+// there with what was read.
+class split_source {
+ public:
+  split_source(std::string_view text, std::size_t cut) : text_(text), cut_(cut) {}
+  [[nodiscard]] int peek() const {
+    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1;
+  }
+  void bump() { ++pos_; }
+  [[nodiscard]] std::string_view held() const {
+    return text_.substr(pos_, pos_ < cut_ ? cut_ - pos_ : std::string_view::npos);
+  }
+  void skip(std::size_t n) { pos_ += n; }
+  [[nodiscard]] std::size_t consumed() const { return pos_; }
+
+ private:
+  std::string_view text_;
+  std::size_t cut_;
+  std::size_t pos_ = 0;
+};
+
+TEST(read_paths, a_number_cut_by_the_end_of_the_held_bytes_at_every_byte) {
+  for (const char* number : {"7",
+                             "-7",
+                             "+70.5",
+                             "123456789",
+                             "0.000123",
+                             "-.5",
+                             "5.",
+                             "1e5",
+                             "1e+05",
+                             "1e-5",
+                             "2.5E-3",
+                             "-9e-50",
+                             "1e39",
+                             "-1e40",
+                             "3.4028235e38",
+                             "1e",
+                             "1e+",
+                             "1e-x",
+                             "5e+.",
+                             "-",
+                             ".",
+                             "x",
+                             "1.2.3",
+                             "00012.5e1",
+                             "1.000000059604644775390625",
+                             "16777217",
+                             "1e123456789012",
+                             "1e-0000000000005",
+                             "0.1234567890123456789",
+                             "1234567890123456789",
+                             "98765432109876543.21e-3",
+                             "1.00000005960464477539062500000000001",
+                             "7.0064923216240854e-46",
+                             "7.006492321624085e-46"}) {
+    const std::string text = std::string(" ") + number + " 2";
+    console::text_source whole(text);
+    const outcome want = read_all(whole);
+    for (std::size_t cut = 1; cut < text.size(); ++cut) {
+      split_source split(text, cut);
+      EXPECT_EQ(read_all(split), want) << '"' << number << "\" cut after " << cut << " bytes";
+      EXPECT_EQ(split.consumed(), whole.consumed()) << '"' << number << "\" cut after " << cut << " bytes";
+    }
+  }
+}
+
+}  // namespace
