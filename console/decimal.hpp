@@ -23,6 +23,8 @@ struct significand {
 
 // The significant digits of a decimal, its exponent and whether any non-zero
 // digit was dropped: value = digits * 10^exponent, plus a little if sticky.
+// The first significand_digits of the digits are kept as one integer, the
+// leading ones, which the fast way takes as they are; the others one a byte.
 struct decimal {
   // A binary32 midpoint (m + 1/2) * 2^e has at most 113 significant digits
   // (the longest are odd multiples of 2^-150 below 2^-125), so 113 kept digits
@@ -40,20 +42,24 @@ struct decimal {
   static constexpr int significand_digits = 19;
   static constexpr std::uint64_t significand_end = 10'000'000'000'000'000'000u;  // 10^19 (no wider type)
 
-  // Only the first `count` are ever read, so none is set before it is kept:
-  // clearing all of them would cost a short number more than its reading.
-  std::array<std::uint8_t, max_digits> digits;
-  int count = 0;
+  static constexpr int later_digits = max_digits - significand_digits;
+
+  int count = 0;        // of the kept digits, from a first one that is not zero
   bool sticky = false;  // a digit past the kept ones is not zero
   bool negative = false;
   std::int64_t exponent = 0;  // of the last kept digit
-  // The first kept digits for the fast way, gathered with the others; its
-  // dropped flag covers the kept digits after them and the sticky one.
+  // The first min(count, significand_digits) kept digits as one integer; its
+  // dropped flag says whether a digit after them, kept or not, is not zero.
   significand leading;
+  // The kept digits after the leading ones, the (significand_digits + i)th
+  // in later[i]. Only those below count are ever read, so none is set
+  // before it is kept: clearing them all would cost a long number more than
+  // its reading.
+  std::array<std::uint8_t, later_digits> later;
 
-  void put(int at, std::uint8_t digit) {
-    detail::check_index(static_cast<std::size_t>(at), max_digits);
-    digits[static_cast<std::size_t>(at)] = digit;
+  void put_later(int i, std::uint8_t digit) {
+    detail::check_index(static_cast<std::size_t>(i), later_digits);
+    later[static_cast<std::size_t>(i)] = digit;
   }
 
   // The exponent of the last of the leading digits.

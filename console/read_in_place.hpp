@@ -213,8 +213,9 @@ template <holding_source Source>
   d.negative = negative;
   d.exponent = s.q;
   d.leading.w = w;
-  for (std::uint64_t v = w; v != 0; v /= 10) ++d.count;
-  for (int i = d.count - 1; i >= 0; --i, w /= 10) d.put(i, static_cast<std::uint8_t>(w % 10));
+  // Leading zeros were counted in w's room, but are no kept digits.
+  if (w != 0) d.count = 1;
+  for (std::uint64_t ten = 10; d.count < decimal::significand_digits && w >= ten; ten *= 10) ++d.count;
   if (s.outcome == held_outcome::exact) {
     const conversion r = exact_way(d);
     number = r.value;
@@ -232,11 +233,11 @@ template <holding_source Source>
 
 // A number read in place from the bytes a source holds: the bytes are taken
 // and the number stored, or, where it does not end before the held bytes do
-// or the fast way is not sure of it, taken up where it stopped by the
-// streaming reader or the exact way. Only a number that starts with no digit
-// or one of more than significand_digits digits that the fast way does not
-// finish is left whole: then only the white space before it is taken, and
-// false returned, for the streaming reader to read it from its start.
+// or the fast way is not sure of it, taken up by the streaming reader or the
+// exact way where it stopped: at its end, or, for a number of more digits
+// than w holds, where w was full. Only a number that starts with no digit is
+// left whole: then only the white space before it is taken, and false
+// returned, for the streaming reader to read it from its start.
 template <holding_source Source>
 [[gnu::always_inline]] inline bool read_held(Source& in, input_state& state, float& number) {
   std::string_view held = in.held();
@@ -244,8 +245,9 @@ template <holding_source Source>
     if (in.peek() < 0) return false;
     held = in.held();  // not empty after peek()
   }
-  // A number longer than the window is left to the streaming reader before
-  // much of it has been looked at twice.
+  // White space longer than the window is left to the streaming reader,
+  // which takes it eight bytes at a time; so is a long number's tail, which
+  // the reader here may look at once more when it leaves it.
   constexpr std::size_t window = 1024;
   held = held.substr(0, window);
   const char* const end = held.data() + held.size();
@@ -259,8 +261,8 @@ template <holding_source Source>
   if (p == end) return leave();
   const bool negative = *p == '-';
   // The digits gathered into w, up to significand_digits of them, leading
-  // zeros counted: the value is w * 10^q. When the room runs out they
-  // are taken again, out of line.
+  // zeros counted: the value is w * 10^q. When the room runs out, the
+  // rest is taken out of line.
   std::uint64_t w = 0;
   int room = decimal::significand_digits;
   std::int64_t q = 0;
@@ -283,10 +285,12 @@ template <holding_source Source>
   }
   if (room == decimal::significand_digits) return leave();  // no digit
   float magnitude = 0;
-  const held_stop s = room != 0 ? finish_held(p, end, w, q, false, magnitude)
-                                : finish_long_held(digits, p, fraction, end, w, magnitude);
+  held_stop s = room != 0 ? finish_held(p, end, w, q, false, magnitude)
+                          : finish_long_held(digits, p, fraction, end, w, magnitude);
   if (s.outcome != held_outcome::read) [[unlikely]] {
-    if (room == 0) return leave();  // its digits are not all in w
+    // A long number is taken up where w was full: its digits after that
+    // are in no register.
+    if (room == 0) s = {p, held_outcome::streaming, number_part::mantissa, false, false, 0, q};
     in.skip(static_cast<std::size_t>(s.p - held.data()));
     take_up(in, state, number, negative, w, fraction != nullptr, s);
     return true;

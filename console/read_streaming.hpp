@@ -146,9 +146,9 @@ run drop_digits(Source& in, int c, bool& sticky) {
 
 // Keeps digits from c on, until a byte that is no digit or until the decimal
 // holds max_digits, and returns how many it took and the byte after them:
-// all into the decimal's digits for the exact way, the first
-// significand_digits also into its leading ones, and whether a later one is
-// not zero into its dropped flag.
+// the first significand_digits into the decimal's leading ones, the others
+// into its later ones, and whether one of those is not zero into its dropped
+// flag.
 // From a holding source it takes the digits among eight held bytes at once,
 // stopping at the end of the first significand_digits.
 template <class Source>
@@ -161,19 +161,20 @@ run keep_digits(Source& in, int c, decimal& d) {
       if (held.size() >= word) {
         const std::uint64_t w = load_eight(held.data());
         int n = std::min(leading_digits(w), decimal::max_digits - d.count);
-        if (d.count < decimal::significand_digits) n = std::min(n, decimal::significand_digits - d.count);
-        const std::uint64_t last = last_of_eight(w, n);
-        if (d.count < decimal::significand_digits)
-          d.leading.w = d.leading.w * pow10_upto_eight[n] + eight_digit_value(last);
-        else
-          d.leading.dropped |= last != eight('0');
-        // All eight bytes where they fit, the n digits among them: the bytes
-        // past the count are never read.
-        if (d.count <= decimal::max_digits - word) {
-          const std::uint64_t values = w - eight('0');
-          for (int k = 0; k < word; ++k) d.put(d.count + k, static_cast<std::uint8_t>(values >> (8 * k)));
+        if (d.count < decimal::significand_digits) {
+          n = std::min(n, decimal::significand_digits - d.count);
+          d.leading.w = d.leading.w * pow10_upto_eight[n] + eight_digit_value(last_of_eight(w, n));
         } else {
-          for (int k = 0; k < n; ++k) d.put(d.count + k, static_cast<std::uint8_t>(held[k] - '0'));
+          const int at = d.count - decimal::significand_digits;
+          d.leading.dropped |= last_of_eight(w, n) != eight('0');
+          // All eight bytes where they fit, the n digits among them: the
+          // bytes past the count are never read.
+          if (at <= decimal::later_digits - word) {
+            const std::uint64_t values = w - eight('0');
+            for (int k = 0; k < word; ++k) d.put_later(at + k, static_cast<std::uint8_t>(values >> (8 * k)));
+          } else {
+            for (int k = 0; k < n; ++k) d.put_later(at + k, static_cast<std::uint8_t>(held[k] - '0'));
+          }
         }
         d.count += n;
         in.skip(static_cast<std::size_t>(n));
@@ -183,12 +184,14 @@ run keep_digits(Source& in, int c, decimal& d) {
         continue;
       }
     }
-    const int digit = r.next - '0';
-    if (d.count < decimal::significand_digits)
-      d.leading.w = d.leading.w * 10 + static_cast<unsigned>(digit);
-    else
+    const auto digit = static_cast<std::uint8_t>(r.next - '0');
+    if (d.count < decimal::significand_digits) {
+      d.leading.w = d.leading.w * 10 + digit;
+    } else {
       d.leading.dropped |= digit != 0;
-    d.put(d.count++, static_cast<std::uint8_t>(digit));
+      d.put_later(d.count - decimal::significand_digits, digit);
+    }
+    ++d.count;
     ++r.length;
     in.bump();
     r.next = in.peek();

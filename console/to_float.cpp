@@ -182,21 +182,18 @@ static_assert(decimal::exponent_limit / 2 - most_digits > overflow_decade &&
 conversion exact_way(const decimal& d) {
   // The sticky flag becomes one more digit, a 1: it sits below every digit a
   // midpoint can have, so it moves the value off a tie without reaching the
-  // next one.
-  // Zeros ahead of the first significant digit, which the reader never
-  // stores, are passed over all the same: the bounds below count from it.
-  int first = 0;
-  while (first < d.count && d.digits[static_cast<std::size_t>(first)] == 0) ++first;
-  const int count = d.count - first + (d.sticky ? 1 : 0);
+  // next one. The bounds below count from the first digit, which is not
+  // zero.
+  const int count = d.count + (d.sticky ? 1 : 0);
   if (count == 0) return {from_bits(0, d.negative), false};
   const std::int64_t exponent = d.exponent - (d.sticky ? 1 : 0);
   const std::int64_t leading = exponent + count - 1;  // decade of the first digit
   if (leading >= overflow_decade) return {from_bits(max_finite_bits, d.negative), true};
   if (leading <= underflow_decade) return {from_bits(0, d.negative), false};
 
-  const auto digit = [&d, first](int i) {
-    const int at = first + i;
-    return at < d.count ? d.digits[static_cast<std::size_t>(at)] : std::uint8_t{1};
+  // The digits after the leading ones: the later ones, then the sticky one.
+  const auto later = [&d](int i) {
+    return i < d.count ? d.later[static_cast<std::size_t>(i - decimal::significand_digits)] : std::uint8_t{1};
   };
 
   // A first float from the product of the first digits (their q lies in the
@@ -208,16 +205,16 @@ conversion exact_way(const decimal& d) {
   // the whole stretch from P to v holds at most one midpoint, as two are a
   // relative 2^-24 or more apart: it is the nearest or the one below it.
   const int n = std::min(count, decimal::significand_digits);
-  std::uint64_t w = 0;
-  for (int i = 0; i < n; ++i) w = w * 10 + digit(i);
+  // The sticky digit is among the first n where the kept ones are fewer.
+  const std::uint64_t w = d.count < n ? d.leading.w * 10 + 1 : d.leading.w;
   std::uint32_t bits = round_product(w, static_cast<int>(exponent) + (count - n)).bits;
   if (bits >= infinity_bits) return {from_bits(max_finite_bits, d.negative), true};
 
   // Which one: the decimal against the midpoint above that float, both
   // scaled to integers, digits * 10^exponent against (2m + 1) * 2^(k - 1)
   // for the float m * 2^k. A tie goes to the even one.
-  bignum value;
-  for (int i = 0; i < count; ++i) value.multiply(10, digit(i));
+  bignum value(w);
+  for (int i = n; i < count; ++i) value.multiply(10, later(i));
   const binary32::fields below = binary32::decode_bits(bits);
   const std::uint32_t m = below.significand();
   const int k = below.exponent();

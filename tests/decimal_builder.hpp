@@ -24,11 +24,12 @@ inline console::decimal make_decimal(const std::string& digits, std::int64_t exp
   const std::size_t kept = std::min<std::size_t>(n, decimal::max_digits);
   for (std::size_t i = 0; i < kept; ++i) {
     const auto digit = static_cast<std::uint8_t>(digits[first + i] - '0');
-    d.put(static_cast<int>(i), digit);
-    if (i < decimal::significand_digits)
+    if (i < decimal::significand_digits) {
       d.leading.w = d.leading.w * 10 + digit;
-    else
+    } else {
+      d.put_later(static_cast<int>(i) - decimal::significand_digits, digit);
       d.leading.dropped |= digit != 0;
+    }
   }
   d.count = static_cast<int>(kept);
   d.sticky = sticky || digits.find_first_not_of('0', first + kept) != std::string::npos;
@@ -39,6 +40,8 @@ inline console::decimal make_decimal(const std::string& digits, std::int64_t exp
 
 inline std::string shown(const console::decimal& d) {
   std::string s = d.negative ? "-" : "";
-  for (int i = 0; i < d.count; ++i) s += static_cast<char>('0' + d.digits[static_cast<std::size_t>(i)]);
+  if (d.count != 0) s += std::to_string(d.leading.w);
+  for (int i = console::decimal::significand_digits; i < d.count; ++i)
+    s += static_cast<char>('0' + d.later[static_cast<std::size_t>(i - console::decimal::significand_digits)]);
   return s + (d.sticky ? "(+)" : "") + "e" + std::to_string(d.exponent);
 }
