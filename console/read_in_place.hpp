@@ -56,13 +56,22 @@ namespace console::detail {
   return n;
 }
 
-// Whether a digit in [p, stop), all digits, is not zero.
-inline bool any_nonzero(const char* p, const char* stop) {
-  constexpr std::ptrdiff_t word = sizeof(std::uint64_t);
-  bool nonzero = false;
-  for (; stop - p >= word; p += word) nonzero |= load_eight(p) != eight('0');
-  for (; p != stop; ++p) nonzero |= *p != '0';
-  return nonzero;
+// Past the digits from p on, and whether one of them is not zero (dropped).
+inline const char* skip_digits(const char* p, const char* end, bool& dropped) {
+  constexpr int word = sizeof(std::uint64_t);
+  std::uint64_t set = 0;  // the bits of every digit past '0'
+  while (end - p >= word) {
+    const std::uint64_t bytes = load_eight(p);
+    const int n = leading_digits(bytes);
+    set |= digit_bits(bytes, n);
+    p += n;
+    if (n < word) break;
+  }
+  if (end - p < word)
+    for (; p != end && is_digit(static_cast<unsigned char>(*p)); ++p)
+      set |= static_cast<unsigned char>(*p - '0');
+  dropped |= set != 0;
+  return p;
 }
 
 // The first significand_digits significant digits of the digits in [first,
@@ -74,29 +83,11 @@ inline significand significand_of(const char* first, const char* point, const ch
   int room = decimal::significand_digits;
   const auto take = [&](const char* p, const char* stop) {
     p = gather_digits(p, stop, s.w, room);
-    s.dropped |= any_nonzero(p, stop);
+    skip_digits(p, stop, s.dropped);  // all digits up to `stop`
   };
   if (first < point) take(first, point);
   take(std::max(first, fraction), last);
   return s;
-}
-
-// Past the digits from p on, and whether one of them is not zero.
-inline const char* skip_digits(const char* p, const char* end, bool& nonzero) {
-  constexpr int word = sizeof(std::uint64_t);
-  std::uint64_t set = 0;  // the bits of every digit past '0'
-  while (end - p >= word) {
-    const std::uint64_t bytes = load_eight(p);
-    const int n = leading_digits(bytes);
-    set |= last_of_eight(bytes, n) - eight('0');
-    p += n;
-    if (n < word) break;
-  }
-  if (end - p < word)
-    for (; p != end && is_digit(static_cast<unsigned char>(*p)); ++p)
-      set |= static_cast<unsigned char>(*p - '0');
-  nonzero |= set != 0;
-  return p;
 }
 
 // The digits of a number from `digits` on, when they are more than

@@ -166,7 +166,7 @@ run keep_digits(Source& in, int c, decimal& d) {
           d.leading.w = d.leading.w * pow10_upto_eight[n] + eight_digit_value(last_of_eight(w, n));
         } else {
           const int at = d.count - decimal::significand_digits;
-          d.leading.dropped |= last_of_eight(w, n) != eight('0');
+          d.leading.dropped |= digit_bits(w, n) != 0;
           // All eight bytes where they fit, the n digits among them: the
           // bytes past the count are never read.
           if (at <= decimal::later_digits - word) {
