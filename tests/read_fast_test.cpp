@@ -227,3 +227,23 @@ TEST(differential, fast_way_agrees_with_exact_way_next_to_float_midpoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// The product from 32-bit halves, which builds without a 128-bit type use,
+// against the one this build uses, on random factors and the extremes.
+TEST(fast_path, product_from_halves_agrees_with_the_compilers) {
+  std::mt19937_64 rng(23);
+  const std::uint64_t ends[] = {
+      0, 1, 0xffff'ffff, std::uint64_t{1} << 32, std::uint64_t{1} << 63, ~std::uint64_t{0}};
+  const auto agree = [](std::uint64_t a, std::uint64_t b) {
+    const console::detail::uint128 p = console::detail::multiply(a, b);
+    const console::detail::uint128 h = console::detail::multiply_halves(a, b);
+    EXPECT_TRUE(p.high == h.high && p.low == h.low) << a << " * " << b;
+  };
+  for (const std::uint64_t a : ends)
+    for (const std::uint64_t b : ends) agree(a, b);
+  for (int i = 0; i < 100'000 && !HasFailure(); ++i) agree(rng(), rng());
+}
+
+}  // namespace
