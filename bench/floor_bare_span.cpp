@@ -1,4 +1,4 @@
-// Below the floor of reading: the same stdin layer, its buffered bytes counted
+// Below the floor of reading: the same stdin layer, its held bytes counted
 // a block at a time (the compiler vectorizes this loop). No reader that looks
 // at each byte in turn can come near it; it shows what the layer itself costs.
 #include <cstdio>

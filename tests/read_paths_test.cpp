@@ -1,4 +1,4 @@
-// The reader takes long runs from a buffered source in blocks and from any
+// The reader takes long runs from a holding source in blocks and from any
 // other source one byte at a time; standard input is read in blocks when it
 // is a file and as a stream when it is a pipe. Every way must read the same
 // numbers and leave the same bytes.
@@ -65,17 +65,17 @@ std::string random_text(std::mt19937& g) {
   return s;
 }
 
-TEST(read_paths, buffered_and_byte_sources_agree) {
+TEST(read_paths, holding_and_byte_sources_agree) {
   std::mt19937 g(20240601);  // fixed: a failure repeats
   constexpr int cases = 400;
   for (int i = 0; i < cases; ++i) {
     const std::string text = random_text(g);
-    console::text_source buffered(text);
+    console::text_source in_place(text);
     byte_source bytes(text);
-    const outcome a = read_all(buffered);
+    const outcome a = read_all(in_place);
     const outcome b = read_all(bytes);
     ASSERT_EQ(a, b) << "case " << i << ", " << text.size() << " bytes";
-    ASSERT_EQ(buffered.consumed(), bytes.consumed()) << "case " << i;
+    ASSERT_EQ(in_place.consumed(), bytes.consumed()) << "case " << i;
   }
 }
 
