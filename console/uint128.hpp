@@ -13,10 +13,11 @@ struct uint128 {
   std::uint64_t low;
 };
 
-// a * b from 32-bit halves: what multiply() is where the compiler has no
-// 128-bit type, compiled on every build so that the tests set it against the
-// compiler's.
-constexpr uint128 multiply_halves(std::uint64_t a, std::uint64_t b) {
+// a * b from four 32 x 32-bit products: what multiply() is where the
+// compiler has no 128-bit integer, compiled and tested on every build beside
+// the native one. The middle sum of three 32-bit parts can reach
+// 3 * (2^32 - 1): its carry goes into the high word.
+constexpr uint128 multiply_by_halves(std::uint64_t a, std::uint64_t b) {
   constexpr std::uint64_t half = 0xffff'ffff;
   const std::uint64_t ll = (a & half) * (b & half);
   const std::uint64_t lh = (a & half) * (b >> 32);
@@ -33,7 +34,7 @@ constexpr uint128 multiply_halves(std::uint64_t a, std::uint64_t b) {
   const native p = static_cast<native>(a) * b;
   return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
 #else
-  return multiply_halves(a, b);
+  return multiply_by_halves(a, b);
 #endif
 }
 
@@ -50,7 +51,7 @@ constexpr int bit_width(uint128 v) {
 
 static_assert(multiply(~std::uint64_t{0}, ~std::uint64_t{0}).high == ~std::uint64_t{1} &&
               multiply(~std::uint64_t{0}, ~std::uint64_t{0}).low == 1);
-static_assert(multiply_halves(~std::uint64_t{0}, ~std::uint64_t{0}).high == ~std::uint64_t{1} &&
-              multiply_halves(~std::uint64_t{0}, ~std::uint64_t{0}).low == 1);
+static_assert(multiply_by_halves(~std::uint64_t{0}, ~std::uint64_t{0}).high == ~std::uint64_t{1} &&
+              multiply_by_halves(~std::uint64_t{0}, ~std::uint64_t{0}).low == 1);
 
 }  // namespace console::detail

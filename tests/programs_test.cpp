@@ -92,6 +92,16 @@ INSTANTIATE_TEST_SUITE_P(precision, cylinder_table,
                              cylinder("-0.703109324\n0.703109324\n", "-8.38722e-008", "1.09144"),
                              cylinder("1e20\n-1\n", "inf", "-inf"), cylinder("1e20\n0\n", "inf", "nan"),
                              cylinder("5 x\n", "157", "0"), cylinder("", "0", "0"), cylinder("x", "0", "0")));
+// The base area is (3.14 * r) * r, in double: 3.14 * (r * r) rounds these to
+// another float, which moves the sixth digit of the volume (the first four)
+// or of the area (the last two).
+INSTANTIATE_TEST_SUITE_P(base_area_order, cylinder_table,
+                         testing::Values(cylinder("3470\n2\n", "7.56604e+007", "7.56169e+007"),
+                                         cylinder("-3470\n-2\n", "7.56604e+007", "-7.56169e+007"),
+                                         cylinder("3970\n2\n", "9.90283e+007", "9.89785e+007"),
+                                         cylinder("16680\n3\n", "1.74755e+009", "2.62086e+009"),
+                                         cylinder("8940\n2\n", "5.02033e+008", "5.0192e+008"),
+                                         cylinder("15880\n1\n", "1.58376e+009", "7.91828e+008")));
 // Twice the base area overflows float, so the surface is infinite whatever the
 // side: adding the side in double before both bases, or the bases in double,
 // or the side in float would give a finite number or nan here.

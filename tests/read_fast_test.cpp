@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "decimal.hpp"
 #include "decimal_builder.hpp"
@@ -162,6 +163,10 @@ TEST(fast_path, range_ends) {
 
 // ---- the fast way against the exact way, next to float midpoints ----
 
+// Its midpoints need a 128-bit integer, which i386 has not: there the fast
+// way's other tests set it against the exact way alone.
+#if defined(__SIZEOF_INT128__)
+
 __extension__ using u128 = unsigned __int128;  // wide enough for every midpoint here
 
 u128 pow5(int n) {
@@ -226,24 +231,77 @@ TEST(differential, fast_way_agrees_with_exact_way_next_to_float_midpoints) {
     }
 }
 
-}  // namespace
+#endif  // __SIZEOF_INT128__
 
-namespace {
+// The exact way on the ties where floats lie 1 and 2 apart, [2^23, 2^25):
+// there the midpoint's scale 2^(k - 1) turns from lifting the decimal (k = 0)
+// to lifting the midpoint (k = 1). Each tie, written with one digit after
+// the point, and with none or two, goes to the even float; a far digit above it or a
+// little less than it decides for one side.
+TEST(exact_way, ties_between_floats_one_and_two_apart) {
+  for (const std::uint32_t below : {8'388'608u, 8'388'609u, 8'388'625u, 16'777'214u, 16'777'215u, 16'777'216u,
+                                    16'777'218u, 25'165'826u, 33'554'428u, 33'554'430u}) {
+    const std::uint32_t gap = below < (1u << 24) ? 1 : 2;
+    const auto low = static_cast<float>(below);
+    const auto high = static_cast<float>(below + gap);
+    const float even = (below / gap) % 2 == 0 ? low : high;
+    // The tie, below + gap / 2, in tenths.
+    const std::string tenths =
+        std::to_string(gap == 1 ? 10 * std::uint64_t{below} + 5 : 10 * (std::uint64_t{below} + 1));
+    const std::string less = std::to_string(std::stoull(tenths) - 1) + "9999999";  // 10^-8 below the tie
+    const struct {
+      decimal d;
+      float value;
+    } cases[] = {
+        {make_decimal(tenths, -1), even},
+        {gap == 2 ? make_decimal(tenths.substr(0, tenths.size() - 1), 0) : make_decimal(tenths + "0", -2),
+         even},
+        {make_decimal(tenths, -1, true), high},
+        {make_decimal(less, -8), low},
+        {make_decimal(tenths, -1, false, true), -even},
+        {make_decimal(tenths, -1, true, true), -high},
+    };
+    for (const auto& c : cases) {
+      const float exact = console::detail::exact_way(c.d).value;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(exact), std::bit_cast<std::uint32_t>(c.value))
+          << shown(c.d) << ": exact " << hex(exact) << ", want " << hex(c.value);
+    }
+  }
+}
 
-// The product from 32-bit halves, which builds without a 128-bit type use,
-// against the one this build uses, on random factors and the extremes.
-TEST(fast_path, product_from_halves_agrees_with_the_compilers) {
-  std::mt19937_64 rng(23);
-  const std::uint64_t ends[] = {
-      0, 1, 0xffff'ffff, std::uint64_t{1} << 32, std::uint64_t{1} << 63, ~std::uint64_t{0}};
-  const auto agree = [](std::uint64_t a, std::uint64_t b) {
-    const console::detail::uint128 p = console::detail::multiply(a, b);
-    const console::detail::uint128 h = console::detail::multiply_halves(a, b);
-    EXPECT_TRUE(p.high == h.high && p.low == h.low) << a << " * " << b;
+// The product by 32-bit halves, which builds without a 128-bit integer use,
+// and the native one: against products worked out by hand where the middle
+// sum of the halves carries once, twice or not at all, and against each other
+// on random operands.
+TEST(product, by_halves_carries_the_middle_sum) {
+  constexpr std::uint64_t all = ~std::uint64_t{0};
+  const struct {
+    std::uint64_t a, b, high, low;
+  } cases[] = {
+      {all, all, 0xffff'ffff'ffff'fffe, 1},                        // (2^64 - 1)^2
+      {all, 0x1'ffff'ffff, 0x1'ffff'fffe, 0xffff'fffe'0000'0001},  // (2^64 - 1)(2^33 - 1)
+      // (2^63 + 2^32 - 1)(2^64 - 1)
+      {0x8000'0000'ffff'ffff, all, 0x8000'0000'ffff'fffe, 0x7fff'ffff'0000'0001},
+      {0x1'ffff'ffff, 0x1'ffff'ffff, 3, 0xffff'fffc'0000'0001},  // (2^33 - 1)^2: carries 2
+      {0xffff'ffff, 0xffff'ffff, 0, 0xffff'fffe'0000'0001},      // (2^32 - 1)^2: no carry
   };
-  for (const std::uint64_t a : ends)
-    for (const std::uint64_t b : ends) agree(a, b);
-  for (int i = 0; i < 100'000 && !HasFailure(); ++i) agree(rng(), rng());
+  for (const auto& c : cases) {
+    for (const auto& [name, p] : {std::pair{"by halves", console::detail::multiply_by_halves(c.a, c.b)},
+                                  std::pair{"native", console::detail::multiply(c.a, c.b)}}) {
+      EXPECT_EQ(p.high, c.high) << name << std::hex << ": 0x" << c.a << " * 0x" << c.b;
+      EXPECT_EQ(p.low, c.low) << name << std::hex << ": 0x" << c.a << " * 0x" << c.b;
+    }
+  }
+  std::mt19937_64 rng(19);
+  for (int i = 0; i < 100'000 && !HasFailure(); ++i) {
+    // Some with a half all ones, where the carries gather.
+    const std::uint64_t a = rng() | (i % 3 == 0 ? 0xffff'ffff : 0);
+    const std::uint64_t b = rng() | (i % 5 == 0 ? all << 32 : 0);
+    const console::detail::uint128 halves = console::detail::multiply_by_halves(a, b);
+    const console::detail::uint128 native = console::detail::multiply(a, b);
+    EXPECT_EQ(halves.high, native.high) << std::hex << "0x" << a << " * 0x" << b;
+    EXPECT_EQ(halves.low, native.low) << std::hex << "0x" << a << " * 0x" << b;
+  }
 }
 
 }  // namespace

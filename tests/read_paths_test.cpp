@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "byte_source.hpp"
@@ -169,6 +170,34 @@ TEST(read_paths, bytes_next_to_the_digits_end_a_run_across_a_block) {
       const outcome want = read_all(bytes);
       ASSERT_EQ(read_stdin_from_file(text), want) << "file, '" << end << "' after " << length << " digits";
       ASSERT_EQ(read_stdin_from_pipe(text), want) << "pipe, '" << end << "' after " << length << " digits";
+    }
+}
+
+// A non-zero digit after the first nineteen at the last places of standard
+// input's 64 KiB block, and only zeros in the next: that it was not zero must
+// outlast the refill, among the 113 kept digits and past them, from a file
+// and a pipe. 1207959552000000000 is a tie that the product decides to even,
+// the float below; the digit lifts it to the float above.
+TEST(read_paths, a_nonzero_digit_at_the_end_of_a_block_then_zeros) {
+  constexpr std::size_t block = std::size_t{64} * 1024;
+  const std::string tie = "1207959552000000000";
+  const auto up = std::bit_cast<std::uint32_t>(0x1.0c388ep+60f);
+  for (const std::size_t place : {1, 9, 94, 95, 300})  // of the digit after the tie
+    for (const std::size_t before_end : {1, 2, 8, 9, 300}) {
+      constexpr std::size_t zeros_after = 1000;
+      const std::size_t digits = place + zeros_after;
+      const std::string number = tie + std::string(place - 1, '0') + '1' + std::string(zeros_after, '0') +
+                                 "e-" + std::to_string(digits);
+      const std::string text =
+          std::string(block - before_end - (tie.size() + place - 1), ' ') + number + '\n';
+      for (const auto& [how, got] :
+           {std::pair{"file", read_stdin_from_file(text)}, std::pair{"pipe", read_stdin_from_pipe(text)}}) {
+        ASSERT_FALSE(got.bits.empty());
+        EXPECT_EQ(got.bits[0], up) << how << ": digit " << place << " after the tie, " << before_end
+                                   << " bytes before the block's end: read "
+                                   << hex(std::bit_cast<float>(got.bits[0])) << ", want "
+                                   << hex(std::bit_cast<float>(up));
+      }
     }
 }
 

@@ -210,6 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
     ties, rounding,
     testing::Values(
         value_case{"16777217", 16777216}, value_case{"16777219", 16777220},
+        // Ties that the exact way decides, between floats 1 and 2 apart.
+        value_case{"8388625.5", 8388626}, value_case{"16777215.5", 16777216},
+        value_case{"33554429.0", 33554428}, value_case{"-16777219.0", -16777220},
         value_case{"16777217.0000000000000000000001", 16777218}, value_case{tie_after_one, 1},
         value_case{lower_last_digit(tie_after_one), 1},
         value_case{with_tail(tie_after_one, 1'000'000, '1'), one_up},
@@ -235,6 +238,41 @@ INSTANTIATE_TEST_SUITE_P(
                     value_case{"1.4e-45", min_subnormal}, value_case{"1e-999999999999999999999999999999", 0},
                     value_case{"1.17549435e-38", smallest_normal}, value_case{"0.1", 0.1f},
                     value_case{"3.14", 3.14f}));
+
+// Exponents of 19, 20 and 40 digits, past what 64 bits hold (2^63 and 2^64
+// among them, which a counter that wraps would read as a small or negative
+// exponent): the counters saturate, on both sides, and keep the sign. A
+// non-zero significand overflows or reads as 0, and a zero one stays 0.
+TEST(exponent_counters, saturate_past_64_bits) {
+  const char* const significands[] = {"1", ".1", "-7.5", "123456789012345678901", "0", "-0.0"};
+  const char* const exponents[] = {"1000000000000000000",
+                                   "9223372036854775807",
+                                   "9223372036854775808",
+                                   "9999999999999999999",
+                                   "18446744073709551616",
+                                   "18446744073709551617",
+                                   "99999999999999999999",
+                                   "1000000000000000000000000000000000000000",
+                                   "9999999999999999999999999999999999999999"};
+  for (const char* significand : significands)
+    for (const char* exponent : exponents)
+      for (const char* sign : {"", "+", "-"}) {
+        const std::string input = std::string(significand) + 'e' + sign + exponent;
+        const bool negative = significand[0] == '-';
+        const bool zero = std::string_view(significand).find_first_of("123456789") == std::string_view::npos;
+        const bool overflow = !zero && sign[0] != '-';
+        const float magnitude = overflow ? max_float : 0;
+        const one_read r = read_once(input);
+        expect_bits(input, r.value, negative ? -magnitude : magnitude);
+        EXPECT_EQ(r.state.failed, overflow) << input;
+        EXPECT_EQ(r.consumed, input.size()) << input;
+      }
+  // Leading zeros are no digits of size.
+  const std::string ten = "1e0000000000000000000000000000000000000001";
+  const one_read r = read_once(ten);
+  expect_bits(ten, r.value, 10);
+  EXPECT_FALSE(r.state.failed) << ten;
+}
 
 // Decimals whose nearest double is no guide to their nearest float: a fast way
 // through double arithmetic must leave each of them to the exact way.
@@ -284,6 +322,64 @@ TEST(sticky, any_dropped_nonzero_digit_breaks_a_tie) {
           console::scan_number(bytes, state, value);
           expect_bits(s, value, t.up);
         }
+}
+
+// Whether a digit after the first nineteen is not zero, found eight at a time,
+// must keep a non-zero word that words of zeros follow: here that one digit
+// decides the float, however its run is taken. Each number is read in place
+// (with a line end after it, unless it is longer than the in-place window),
+// by the streaming reader from held bytes that may go on, and one byte at a
+// time; the layouts put the point before, inside and after the dropped run,
+// leading zeros before it, and the digit among the 113 kept ones or past them.
+void expect_read_every_way(const std::string& text, float want) {
+  const auto expect_read = [&](auto&& in, const char* way) {
+    SCOPED_TRACE(way);
+    input_state state;
+    float value = -1;
+    console::scan_number(in, state, value);
+    expect_bits(text, value, want);
+    EXPECT_FALSE(state.failed) << text.substr(0, 80);
+  };
+  expect_read(console::text_source(text + '\n'), "in place");
+  expect_read(console::text_source(text), "held, may go on");
+  expect_read(byte_source(text), "byte by byte");
+}
+
+TEST(sticky, a_nonzero_word_before_words_of_zeros) {
+  // 1207959552000000000 (19 digits) is the tie 17578125 * 2^36, which the
+  // product decides exactly, to the even float below: without the dropped
+  // digit. With it the float is the one above.
+  const float up = 0x1.0c388ep+60f;
+  using layout = std::string (*)(const std::string&);
+  const layout layouts[] = {
+      [](const std::string& run) { return "1207959552000000000." + run; },
+      [](const std::string& run) { return "1207959552000000000" + run + "e-" + std::to_string(run.size()); },
+      [](const std::string& run) { return "120795955.2000000000" + run + "e10"; },
+      [](const std::string& run) { return "0.0001207959552000000000" + run + "e22"; },
+      [](const std::string& run) { return "0001207959552000000000." + run; },
+      [](const std::string& run) {
+        return "1207959552000000000" + run + ".000000000e-" + std::to_string(run.size());
+      },
+  };
+  for (const layout to_text : layouts)
+    for (const std::size_t zeros_before : {0, 7, 8, 9, 15, 94, 95, 300})
+      for (const std::size_t zeros_after : {8, 9, 16, 17, 300, 70'000})
+        for (const char digit : {'1', '9'}) {
+          const std::string run = std::string(zeros_before, '0') + digit + std::string(zeros_after, '0');
+          expect_read_every_way(to_text(run), up);
+          expect_read_every_way(std::string(1, '-').append(to_text(run)), -up);
+          if (HasFailure()) return;
+        }
+  // Not a tie: 0.1000004969537258148 lies below the midpoint
+  // 0.1000004969537258148193359375 of two floats, and those with the
+  // dropped digits above it.
+  const float above = 0x1.999a2p-4f;
+  const struct {
+    const char* digits;
+    std::size_t zeros;
+  } runs[] = {{"999999999", 8}, {"9", 16}, {"2", 300}, {"1933593750000001", 9}};
+  for (const auto& r : runs)
+    expect_read_every_way(std::string("0.1000004969537258148").append(r.digits).append(r.zeros, '0'), above);
 }
 
 // A million of `fill` between head and tail.

@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct keystrokes {
   std::string after;  // what must stand on the screen before typing
-  std::string keys;
+  std::string keys;   // none: `after` is only waited for
 };
 struct terminal_case {
   calculator program;
@@ -205,11 +205,21 @@ INSTANTIATE_TEST_SUITE_P(
                          {power_exponent_prompt, "10\n"}},
                         power_base_prompt + "3\b \b2\r\n" + power_exponent_prompt + "10\r\n2^10 = 1024",
                         "backspace"},
-                    // Ctrl-D at the second prompt ends the input: the exponent stays 0.
+                    // Ctrl-D ends the input for the whole run: the result comes with nothing
+                    // more typed, as the terminal is not asked again. At the second prompt
+                    // the exponent stays 0; at the first, both numbers do.
                     terminal_case{calculator::power,
-                                  {{power_base_prompt, "2\n"}, {power_exponent_prompt, "\x04"}},
+                                  {{power_base_prompt, "2\n"}, {power_exponent_prompt, "\x04"}, {"2^0", ""}},
                                   power_base_prompt + "2\r\n" + power_exponent_prompt + "2^0 = 1",
-                                  "end of input typed"}));
+                                  "end of input typed"},
+                    terminal_case{calculator::power,
+                                  {{power_base_prompt, "\x04"}, {"0^0 = 1", ""}},
+                                  power_prompts + "0^0 = 1",
+                                  "end of input typed at the first prompt"},
+                    terminal_case{calculator::cylinder,
+                                  {{cylinder_radius_prompt, "\x04"}, {volume_label + "0", ""}},
+                                  cylinder_prompts + area_label + "0\r\n" + volume_label + "0",
+                                  "end of input typed at the first prompt"}));
 
 // --- Answers typed line by line ------------------------------------------------
 
