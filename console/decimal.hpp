@@ -40,7 +40,6 @@ struct decimal {
   // w + 1 when digits were dropped: 10^19 - 1 and 10^19 both fit, 10^20 does
   // not (checked below).
   static constexpr int significand_digits = 19;
-  static constexpr std::uint64_t significand_end = 10'000'000'000'000'000'000u;  // 10^19 (no wider type)
 
   static constexpr int later_digits = max_digits - significand_digits;
 
@@ -74,14 +73,16 @@ struct decimal {
   }
 };
 
-// 10^significand_digits is significand_end, and the next power of ten would
-// not fit 64 bits.
+// 10^significand_digits fits 64 bits, and the next power of ten would not.
 static_assert([] {
+  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t p = 1;
-  for (int i = 0; i < decimal::significand_digits; ++i) p *= 10;
-  return p == decimal::significand_end;
+  for (int i = 0; i < decimal::significand_digits; ++i) {
+    if (p > most / 10) return false;
+    p *= 10;
+  }
+  return p > most / 10;
 }());
-static_assert(std::numeric_limits<std::uint64_t>::max() / 10 < decimal::significand_end);
 // shift() adds two saturated counters, or one and a run's length, which is
 // below the limit for any input shorter than 10^18 characters: no sum wraps.
 static_assert(decimal::exponent_limit <= std::numeric_limits<std::int64_t>::max() / 2);
