@@ -194,11 +194,12 @@ struct held_stop {
 }
 
 // Takes up a number of at most significand_digits digits, all in w, where
-// the reader in place stopped: the exact way converts it, or the streaming
-// reader goes on from the byte after those taken, with the same state.
+// the reader in place stopped: the exact way converts it, from the float the
+// fast way's product left in `magnitude`, or the streaming reader goes on
+// from the byte after those taken, with the same state.
 template <holding_source Source>
 [[gnu::noinline]] void take_up(Source& in, input_state& state, float& number, bool negative, std::uint64_t w,
-                               bool after_point, const held_stop& s) {
+                               bool after_point, const held_stop& s, float magnitude) {
   partial_number n;
   decimal& d = n.d;
   d.negative = negative;
@@ -208,7 +209,7 @@ template <holding_source Source>
   if (w != 0) d.count = 1;
   for (std::uint64_t ten = 10; d.count < decimal::significand_digits && w >= ten; ten *= 10) ++d.count;
   if (s.outcome == held_outcome::exact) {
-    const conversion r = exact_way(d);
+    const conversion r = exact_way(d, std::bit_cast<std::uint32_t>(magnitude));
     number = r.value;
     if (r.overflow) state.failed = true;
     return;
@@ -283,7 +284,7 @@ template <holding_source Source>
     // are in no register.
     if (room == 0) s = {p, held_outcome::streaming, number_part::mantissa, false, false, 0, q};
     in.skip(static_cast<std::size_t>(s.p - held.data()));
-    take_up(in, state, number, negative, w, fraction != nullptr, s);
+    take_up(in, state, number, negative, w, fraction != nullptr, s, magnitude);
     return true;
   }
   in.skip(static_cast<std::size_t>(s.p - held.data()));

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "bignum.hpp"
 
@@ -179,7 +180,7 @@ static_assert([] {
 static_assert(decimal::exponent_limit / 2 - most_digits > overflow_decade &&
               -(decimal::exponent_limit / 2) + most_digits < underflow_decade);
 
-conversion exact_way(const decimal& d) {
+conversion exact_way(const decimal& d, std::optional<std::uint32_t> product_bits) {
   // The sticky flag becomes one more digit, a 1: it sits below every digit a
   // midpoint can have, so it moves the value off a tie without reaching the
   // next one. The bounds below count from the first digit, which is not
@@ -204,10 +205,12 @@ conversion exact_way(const decimal& d) {
   // rounding is monotonic: the float is never above the nearest one; and
   // the whole stretch from P to v holds at most one midpoint, as two are a
   // relative 2^-24 or more apart: it is the nearest or the one below it.
+  // The fast way, where it ran on the same w and q, leaves that float.
   const int n = std::min(count, decimal::significand_digits);
   // The sticky digit is among the first n where the kept ones are fewer.
   const std::uint64_t w = d.count < n ? d.leading.w * 10 + 1 : d.leading.w;
-  std::uint32_t bits = round_product(w, static_cast<int>(exponent) + (count - n)).bits;
+  std::uint32_t bits =
+      product_bits ? *product_bits : round_product(w, static_cast<int>(exponent) + (count - n)).bits;
   if (bits >= infinity_bits) return {from_bits(max_finite_bits, d.negative), true};
 
   // Which one: the decimal against the midpoint above that float, both

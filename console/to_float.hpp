@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "binary32.hpp"
 #include "decimal.hpp"
@@ -24,8 +25,10 @@ struct conversion {
 
 namespace detail {
 // The exact way, for every decimal: the decimal against one midpoint, in
-// bignums (to_float.cpp).
-conversion exact_way(const decimal& d);
+// bignums (to_float.cpp). It starts from the float that the product of the
+// leading digits rounds to: `product_bits` where the fast way left it
+// behind, else it forms that product itself.
+conversion exact_way(const decimal& d, std::optional<std::uint32_t> product_bits = {});
 
 // The fast way's first step, kept where the reader inlines it: digits up to 2^24 and a
 // power of ten up to 10^10 (5^10 < 2^24) are exact floats, so one float
@@ -200,32 +203,39 @@ static_assert(
   }
   if (q > q_max) return false;
   std::uint32_t bits = 0;
-  if (!nearest(w, static_cast<int>(q), bits)) return false;
+  bool sure = nearest(w, static_cast<int>(q), bits);
   // The value lies strictly between w * 10^q and (w + 1) * 10^q, and rounding
   // is monotonic: where both ends give one float, so does the value.
-  if (std::uint32_t up = 0; dropped && (!nearest(w + 1, static_cast<int>(q), up) || up != bits)) return false;
+  if (std::uint32_t up = 0; sure && dropped) sure = nearest(w + 1, static_cast<int>(q), up) && up == bits;
+  // Sure or not, the bits of w * 10^q rounded: the exact way's first float.
   magnitude = std::bit_cast<float>(bits);
-  return true;
+  return sure;
 }
 
 // The fast way: the binary32 magnitude nearest to w * 10^q for 1 <= w <
 // 10^19, or, when `dropped`, to some value strictly between w * 10^q and
 // (w + 1) * 10^q (digits after w were not all zero). True and the value
 // stored only where the result is sure and finite; false sends the decimal
-// to the exact way. The reader in place calls it with w and q in registers.
+// to the exact way, with the product's rounding of w * 10^q in `magnitude`
+// for q up to q_max (beyond, the decimal overflows). The reader in place
+// calls it with w and q in registers.
 [[gnu::always_inline]] inline bool fast_way(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude) {
   return (!dropped && small_step(w, q, magnitude)) || product_step(w, q, dropped, magnitude);
 }
 }  // namespace detail
 
 // The binary32 nearest to d, ties to even: the fast way where it is sure,
-// the exact way for the rest. The one conversion of a decimal, which the
-// streaming reader, the tests, the fuzzer and the benchmarks call.
+// the exact way for the rest, from the fast way's product. The one
+// conversion of a decimal.
 inline conversion to_float(const decimal& d) {
-  if (float magnitude = 0;
-      d.leading.w != 0 && detail::fast_way(d.leading.w, d.leading_exponent(), d.leading.dropped, magnitude))
+  if (d.leading.w == 0) return detail::exact_way(d);
+  float magnitude = 0;
+  if (detail::fast_way(d.leading.w, d.leading_exponent(), d.leading.dropped, magnitude))
     return {d.negative ? -magnitude : magnitude, false};
-  return detail::exact_way(d);
+  // A sticky digit among the first significand_digits is no part of the
+  // fast way's w: the exact way takes it in its own product.
+  if (d.sticky && d.count < decimal::significand_digits) return detail::exact_way(d);
+  return detail::exact_way(d, std::bit_cast<std::uint32_t>(magnitude));
 }
 
 }  // namespace console
