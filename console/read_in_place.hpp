@@ -1,8 +1,9 @@
 #pragma once
 // A number read in place from the bytes a source holds, its state in
 // registers: the common case, a number that ends before the held bytes do
-// and that the fast way converts. It gives up, having taken only the white
-// space, where the streaming reader is to take the number.
+// and that the fast way converts. Where it cannot finish a number, it hands
+// what it has read to the streaming reader or the exact way, which go on
+// from there.
 
 #include <algorithm>
 #include <bit>

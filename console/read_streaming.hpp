@@ -2,7 +2,9 @@
 // The reader for every input: one byte at a time from any source, with the
 // runs of a long number (white space, leading zeros, kept digits, dropped
 // digits) taken a word or a block at a time from a source that holds bytes.
-// Its state is a decimal, of fixed size whatever the length of the number.
+// It reads a number from its start or goes on from where the reader in
+// place stopped. Its state is a partial_number, of fixed size whatever the
+// length of the number.
 
 #include <algorithm>
 #include <array>
@@ -29,7 +31,7 @@ struct run {
 // holding source, keep_eight(word) may first take eight held bytes at once:
 // it holds only if keep would hold for all eight, and then stands for those
 // eight calls.
-template <class Source, class Keep, class KeepEight>
+template <source Source, class Keep, class KeepEight>
 run take_run(Source& in, int c, Keep keep, KeepEight keep_eight) {
   run r{0, c};
   if constexpr (holding_source<Source>) {
@@ -92,7 +94,7 @@ unsigned char digit_block(const char* p, std::ptrdiff_t n, unsigned char& bits) 
 // byte, its bytes are looked at again in the smallest blocks and then one by
 // one; being no larger than the bytes taken before it and one smallest
 // block, it at most doubles what the digits of a short run cost.
-template <class Source>
+template <source Source>
 run drop_digits(Source& in, int c, bool& sticky) {
   if constexpr (holding_source<Source>) {
     constexpr std::ptrdiff_t smallest_block = 256;
@@ -151,7 +153,7 @@ run drop_digits(Source& in, int c, bool& sticky) {
 // flag.
 // From a holding source it takes the digits among eight held bytes at once,
 // stopping at the end of the first significand_digits.
-template <class Source>
+template <source Source>
 run keep_digits(Source& in, int c, decimal& d) {
   constexpr int word = sizeof(std::uint64_t);
   run r{0, c};
