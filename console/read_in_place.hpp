@@ -183,24 +183,13 @@ struct held_stop {
   return {p, held_outcome::read, {}, false, false, 0, q};
 }
 
-// finish_held for a number whose significant digits fill w, out of the way
-// of the short ones: few numbers people write are so long. Its digits start
-// at `digits` and those gathered end at `stop`, as take_long_mantissa takes
-// them.
-[[gnu::noinline]] inline held_stop finish_long_held(const char* digits, const char* stop,
-                                                    const char* fraction, const char* end,
-                                                    std::uint64_t gathered, float& magnitude) {
-  const long_mantissa m = take_long_mantissa(digits, stop, fraction, end, gathered);
-  return finish_held(m.last, end, m.s.w, m.q, m.s.dropped, magnitude);
-}
-
 // Takes up a number of at most significand_digits digits, all in w, where
 // the reader in place stopped: the exact way converts it, from the float the
 // fast way's product left in `magnitude`, or the streaming reader goes on
 // from the byte after those taken, with the same state.
 template <holding_source Source>
 [[gnu::noinline]] void take_up(Source& in, input_state& state, float& number, bool negative, std::uint64_t w,
-                               bool after_point, const held_stop& s, float magnitude) {
+                               bool after_point, held_stop s, float magnitude) {
   partial_number n;
   decimal& d = n.d;
   d.negative = negative;
@@ -222,6 +211,25 @@ template <holding_source Source>
   n.exponent_digit = s.exponent_digit;
   n.exponent = s.exponent;
   read_streaming(in, state, number, n);
+}
+
+// The sign bit set without a branch, which would guess wrong as often as not.
+[[gnu::always_inline]] inline float with_sign(float magnitude, bool negative) {
+  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) |
+                              (binary32::sign_mask * static_cast<std::uint32_t>(negative)));
+}
+
+// finish_held for a number whose significant digits fill w, out of the way
+// of the short ones: few numbers people write are so long. Its digits start
+// at `digits` and those gathered end at `stop`, as take_long_mantissa takes
+// them. It returns where the number ends, with its magnitude stored, or
+// nullptr where it does not finish the number.
+[[gnu::noinline]] inline const char* finish_long_held(const char* digits, const char* stop,
+                                                      const char* fraction, const char* end,
+                                                      std::uint64_t gathered, float& magnitude) {
+  const long_mantissa m = take_long_mantissa(digits, stop, fraction, end, gathered);
+  const held_stop s = finish_held(m.last, end, m.s.w, m.q, m.s.dropped, magnitude);
+  return s.outcome == held_outcome::read ? s.p : nullptr;
 }
 
 // A number read in place from the bytes a source holds: the bytes are taken
@@ -278,20 +286,27 @@ template <holding_source Source>
   }
   if (room == decimal::significand_digits) return leave();  // no digit
   float magnitude = 0;
-  held_stop s = room != 0 ? finish_held(p, end, w, q, false, magnitude)
-                          : finish_long_held(digits, p, fraction, end, w, magnitude);
-  if (s.outcome != held_outcome::read) [[unlikely]] {
-    // A long number is taken up where w was full: its digits after that
-    // are in no register.
-    if (room == 0) s = {p, held_outcome::streaming, number_part::mantissa, false, false, 0, q};
-    in.skip(static_cast<std::size_t>(s.p - held.data()));
-    take_up(in, state, number, negative, w, fraction != nullptr, s, magnitude);
-    return true;
+  const char* last = nullptr;
+  if (room != 0) {
+    const held_stop s = finish_held(p, end, w, q, false, magnitude);
+    if (s.outcome != held_outcome::read) [[unlikely]] {
+      in.skip(static_cast<std::size_t>(s.p - held.data()));
+      take_up(in, state, number, negative, w, fraction != nullptr, s, magnitude);
+      return true;
+    }
+    last = s.p;
+  } else {
+    last = finish_long_held(digits, p, fraction, end, w, magnitude);
+    if (last == nullptr) [[unlikely]] {
+      // Taken up where w was full: the digits after it are in no register.
+      in.skip(static_cast<std::size_t>(p - held.data()));
+      take_up(in, state, number, negative, w, fraction != nullptr,
+              {p, held_outcome::streaming, number_part::mantissa, false, false, 0, q}, magnitude);
+      return true;
+    }
   }
-  in.skip(static_cast<std::size_t>(s.p - held.data()));
-  // The sign bit set without a branch, which would guess wrong as often as not.
-  number = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) |
-                                (binary32::sign_mask * static_cast<std::uint32_t>(negative)));
+  in.skip(static_cast<std::size_t>(last - held.data()));
+  number = with_sign(magnitude, negative);
   return true;
 }
 

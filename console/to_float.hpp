@@ -202,14 +202,22 @@ static_assert(
     return true;
   }
   if (q > q_max) return false;
+  // Sure or not, the bits of w * 10^q rounded go to `magnitude`: where not
+  // sure, they are the exact way's first float.
   std::uint32_t bits = 0;
-  bool sure = nearest(w, static_cast<int>(q), bits);
+  if (!nearest(w, static_cast<int>(q), bits)) [[unlikely]] {
+    magnitude = std::bit_cast<float>(bits);
+    return false;
+  }
   // The value lies strictly between w * 10^q and (w + 1) * 10^q, and rounding
   // is monotonic: where both ends give one float, so does the value.
-  if (std::uint32_t up = 0; sure && dropped) sure = nearest(w + 1, static_cast<int>(q), up) && up == bits;
-  // Sure or not, the bits of w * 10^q rounded: the exact way's first float.
+  if (std::uint32_t up = 0; dropped && (!nearest(w + 1, static_cast<int>(q), up) || up != bits))
+      [[unlikely]] {
+    magnitude = std::bit_cast<float>(bits);
+    return false;
+  }
   magnitude = std::bit_cast<float>(bits);
-  return sure;
+  return true;
 }
 
 // The fast way: the binary32 magnitude nearest to w * 10^q for 1 <= w <
