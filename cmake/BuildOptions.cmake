@@ -43,10 +43,41 @@ target_compile_options(calculators_warnings INTERFACE -Wall -Wextra -Wpedantic)
 # (GCC contracts across statements unless told not to), no fast-math, and on
 # 32-bit x86 SSE arithmetic instead of x87 extended precision. For every
 # target whose arithmetic decides printed digits: the programs and the reader.
-# Target options come after the CMAKE_CXX_FLAGS a packager adds, so they win.
-# console/fp_policy.hpp stops a build where they did not take effect.
+# Target options come after the CMAKE_CXX_FLAGS a packager adds, so they win
+# on the compile lines. console/fp_policy.hpp stops a build where they did
+# not take effect, such as flags a compiler wrapper appends after them.
 add_library(calculators_fp_policy INTERFACE)
 target_compile_options(calculators_fp_policy INTERFACE -ffp-contract=off -fno-fast-math)
+
+# Fast-math on a link line (-ffast-math, -Ofast, -funsafe-math-optimizations)
+# also links start-up code, crtfastmath.o, that sets the processor to flush
+# subnormal numbers to zero before main runs: 2^-149 would print as 0, and no
+# compile option undoes it. The compiler driver shows, without linking,
+# whether a link with the build's flags would take it in; such a build stops
+# here.
+function(calculators_refuse_fast_math_startup)
+  set(probe "${CMAKE_BINARY_DIR}/CMakeFiles/calculators_link_probe.o")
+  file(TOUCH "${probe}")
+  set(configs ${CMAKE_BUILD_TYPE} ${CMAKE_CONFIGURATION_TYPES})
+  if(NOT configs)
+    set(configs None)  # CMAKE_CXX_FLAGS alone
+  endif()
+  foreach(config IN LISTS configs)
+    string(TOUPPER "${config}" config)
+    set(flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}} ${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${config}}")
+    separate_arguments(link_flags NATIVE_COMMAND "${flags}")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${link_flags} "-###" "${probe}" -o "${probe}.out"
+                    OUTPUT_VARIABLE commands ERROR_VARIABLE commands)
+    if(commands MATCHES "crtfastmath")
+      string(STRIP "${flags}" flags)
+      message(FATAL_ERROR
+        "the calculators need IEEE arithmetic: the flags \"${flags}\" link fast-math start-up code "
+        "(crtfastmath.o), which flushes subnormal numbers to zero, and power would print 2^-149 = 0. "
+        "Build without -ffast-math, -Ofast and -funsafe-math-optimizations.")
+    endif()
+  endforeach()
+endfunction()
+calculators_refuse_fast_math_startup()
 include(CheckCXXSourceCompiles)
 check_cxx_source_compiles("
 #if !defined(__i386__)

@@ -6,12 +6,19 @@
 // (to_float.hpp), which takes one float multiplication or division as
 // correctly rounded. The flags that make it hold come from
 // the calculators_fp_policy target (cmake/BuildOptions.cmake); the compiler
-// cannot show whether multiply-add is contracted, but it shows these two.
+// cannot show whether multiply-add is contracted, but it shows the rest.
+// Fast-math comes in parts too, each of which changes what some operations
+// give (sums regrouped, divisions turned into multiplications by a
+// reciprocal, no infinities or NaN, no sign of zero); GCC shows each part, Clang
+// shows -ffinite-math-only. Fast-math on the link line is refused where the
+// build is configured.
 
 #include <cfloat>
 
-#if defined(__FAST_MATH__)
-#error "the calculators need IEEE arithmetic: build without -ffast-math"
+#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__) || \
+    defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__) || defined(__NO_SIGNED_ZEROS__)
+#error \
+    "the calculators need IEEE arithmetic: build without -ffast-math, -Ofast, -funsafe-math-optimizations, -ffinite-math-only, -fassociative-math, -freciprocal-math or -fno-signed-zeros"
 #endif
 #if FLT_EVAL_METHOD != 0
 #error \
