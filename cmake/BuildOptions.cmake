@@ -79,11 +79,14 @@ function(calculators_refuse_fast_math_startup)
 endfunction()
 calculators_refuse_fast_math_startup()
 include(CheckCXXSourceCompiles)
+# Quiet: "Failed" here only means another processor than 32-bit x86.
+set(CMAKE_REQUIRED_QUIET ON)
 check_cxx_source_compiles("
 #if !defined(__i386__)
 #error not i386
 #endif
 int main() {}" CALCULATORS_TARGET_I386)
+unset(CMAKE_REQUIRED_QUIET)
 if(CALCULATORS_TARGET_I386)
   target_compile_options(calculators_fp_policy INTERFACE -msse2 -mfpmath=sse)
 endif()

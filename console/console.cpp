@@ -1,11 +1,11 @@
 #include "console.hpp"
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 
 #include "scan.hpp"
 #include "stdin_source.hpp"
+#include "stdout_sink.hpp"
 #include "write.hpp"
 
 namespace console {
@@ -19,39 +19,43 @@ struct input {
   input_state state;
 };
 constinit input standard_input;
+constinit stdout_sink standard_output;
 
-// A reader that has gone away, or an output file at its size limit, must not
-// end the process by a signal: write errors are ignored, and the exit status
-// stays 0. Where neither signal exists, the flag only saves the second call.
-constinit bool write_signals_ignored = false;
-void ignore_write_signals() {
-  if (write_signals_ignored) return;
+// Set up with the first text written. A reader that has gone away, or an
+// output file at its size limit, must not end the process by a signal: write
+// errors end the output, and the exit status stays 0. What is still held is
+// written when the program ends.
+constinit bool output_started = false;
+void start_output() {
+  if (output_started) return;
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
 #endif
 #ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
-  write_signals_ignored = true;
+  std::atexit([] { standard_output.flush(); });
+  output_started = true;
 }
 
 }  // namespace
 
 void write_text(std::string_view text) {
-  ignore_write_signals();
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  start_output();
+  standard_output.write(text);
 }
 
 void read_number(float& number) {
-  input_state& state = standard_input.state;
-  if (state.failed || state.at_end) {
-    state.failed = true;  // nothing is read or flushed
+  input& in = standard_input;
+  // A read that takes nothing flushes nothing either.
+  if (in.state.failed || in.state.at_end) {
+    in.state.failed = true;
     return;
   }
   // The prompt must stand on the screen before the program waits for an answer.
-  std::fflush(stdout);
-  scan_number(standard_input.source, state, number);
-  standard_input.source.after_read();
+  standard_output.flush();
+  scan_number(in.source, in.state, number);
+  in.source.after_read();
 }
 
 int exponent_digits_from_environment() {
@@ -65,7 +69,7 @@ void write_number(float number) {
 
 void end_line() {
   write_text("\n");
-  std::fflush(stdout);
+  standard_output.flush();
 }
 
 }  // namespace console

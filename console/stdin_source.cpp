@@ -5,15 +5,20 @@
 #include "stdin_source.hpp"
 
 #include <cerrno>
+#include <cstdio>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "io_wait.hpp"
 #endif
 
 namespace console {
@@ -25,37 +30,23 @@ constexpr int input_fd = 0;
 
 bool seekable() { return _lseeki64(input_fd, 0, SEEK_CUR) >= 0; }
 bool seek_back(std::size_t n) { return _lseeki64(input_fd, -static_cast<__int64>(n), SEEK_CUR) >= 0; }
-long long read_some(int fd, char* into, std::size_t n) { return _read(fd, into, static_cast<unsigned>(n)); }
+long long read_some(char* into, std::size_t n) { return _read(input_fd, into, static_cast<unsigned>(n)); }
 // The C runtime's text mode turns CR LF into LF, and its byte counts would no
-// longer match the file's offsets. The reader skips CR as white space anyway.
+// longer match the input's. The reader skips CR as white space anyway.
 void read_as_bytes() { _setmode(input_fd, _O_BINARY); }
-bool not_yet(int) { return false; }
-bool wait_for_input(int) { return false; }
+bool wait_for_input() { return false; }
+HANDLE input_handle() { return reinterpret_cast<HANDLE>(_get_osfhandle(input_fd)); }
+// PeekNamedPipe does not wait for data: an empty pipe is looked at again
+// after this pause, short beside a person typing, long beside a look.
+constexpr DWORD empty_pipe_pause_ms = 10;
 
 #else
 
 bool seekable() { return lseek(input_fd, 0, SEEK_CUR) >= 0; }
 bool seek_back(std::size_t n) { return lseek(input_fd, -static_cast<off_t>(n), SEEK_CUR) >= 0; }
-long long read_some(int fd, char* into, std::size_t n) { return read(fd, into, n); }
+long long read_some(char* into, std::size_t n) { return read(input_fd, into, n); }
 void read_as_bytes() {}
-
-// Another process that shares the input may have made it non-blocking: then
-// "no data yet" comes back as an error, and the layer waits for the data
-// instead of taking it for the end.
-bool not_yet(int error) {
-#if EAGAIN != EWOULDBLOCK
-  if (error == EWOULDBLOCK) return true;
-#endif
-  return error == EAGAIN;
-}
-// Blocks until fd has data, its end or an error; false if it cannot wait.
-bool wait_for_input(int fd) {
-  pollfd ready{fd, POLLIN, 0};
-  for (;;) {
-    if (poll(&ready, 1, -1) >= 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
+bool wait_for_input() { return not_yet(errno) && wait_until_ready(input_fd, POLLIN); }
 
 #endif
 
@@ -65,71 +56,152 @@ bool wait_for_input(int fd) {
 // the byte after the last one taken, as a C library does when a program
 // exits. A seekable device without a length behaves the same way.
 //
-// A pipe on Linux is looked at with tee(2), which copies what it holds into a
-// private pipe without taking it; the bytes are taken from standard input only
-// once the reader has gone past them. Any other input that cannot seek is read
-// as it comes, and what one read(2) gives is never more than was there, so no
-// run waits for input it does not need: a terminal gives a line at a time, a
-// pipe what was written so far. The part of that block after a run's last
-// number is lost to later readers, as with stdio.
+// A pipe (tee(2) on Linux, PeekNamedPipe on Windows) and a stream socket
+// (recv with MSG_PEEK) are looked at without taking, and only the bytes the
+// reader used are taken, when the read is over; the next read looks again,
+// since another reader may have taken from the input meanwhile. A pipe that
+// cannot be looked at is read one byte at a time, as a shell's `read` does:
+// the run takes its numbers and the byte that ends the last one. Anything
+// else (a terminal) is read as it comes, and what one read(2) gives is never
+// more than was there, so no run waits for input it does not need: a
+// terminal gives a line at a time, and the rest of that line goes with the
+// run, as with stdio.
 stdin_source::kind stdin_source::classify() {
   if (seekable()) {
     read_as_bytes();
+#if defined(O_DIRECT)
+    const int flags = fcntl(input_fd, F_GETFL);
+    if (flags >= 0 && (flags & O_DIRECT) != 0) return kind::direct;
+#endif
     return kind::file;
   }
-#if defined(__linux__)
-  struct stat status {};
-  int fds[2];
-  if (fstat(input_fd, &status) == 0 && S_ISFIFO(status.st_mode) && pipe2(fds, O_CLOEXEC) == 0) {
-    peek_read_ = fds[0];
-    peek_write_ = fds[1];
-    // Without it the bytes are taken by reading them once more.
-    sink_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
+#if defined(_WIN32)
+  if (GetFileType(input_handle()) == FILE_TYPE_PIPE) {
+    read_as_bytes();
     return kind::peeked;
+  }
+#else
+  struct stat status {};
+  if (fstat(input_fd, &status) != 0) return kind::stream;
+  if (S_ISSOCK(status.st_mode)) {
+    int type = 0;
+    socklen_t size = sizeof type;
+    // A datagram or packet socket gives one whole message to a read.
+    const bool stream = getsockopt(input_fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_STREAM;
+    return stream ? kind::peeked : kind::stream;
+  }
+  if (S_ISFIFO(status.st_mode)) {
+#if defined(__linux__)
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) == 0) {
+      peek_read_ = fds[0];
+      peek_write_ = fds[1];
+      return kind::peeked;
+    }
+#endif
+    return kind::bytewise;  // no descriptor for the look, or no way to look
   }
 #endif
   return kind::stream;
 }
 
-std::size_t stdin_source::read_into_buffer() {
+std::size_t stdin_source::read_block(std::size_t size) {
   for (;;) {
-    const long long n = read_some(input_fd, buffer_.data(), capacity);
+    const long long n = read_some(buffer_.data(), size);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno == EINTR) continue;
-    if (not_yet(errno) && wait_for_input(input_fd)) continue;
+    if (errno == EINTR || wait_for_input()) continue;
     return 0;  // an input that fails has ended
   }
 }
 
-#if defined(__linux__)
+// Direct I/O reads only at offsets aligned like the buffer, and the offset
+// set back after a read rarely is: the block is read from the aligned offset
+// at or before the one standing, and the bytes before that one are passed
+// over. An input that gives nothing beyond them has ended.
+void stdin_source::read_direct() {
+#if defined(O_DIRECT)
+  const off_t at = lseek(input_fd, 0, SEEK_CUR);
+  if (at < 0) return;
+  const off_t start = at - at % static_cast<off_t>(direct_io_alignment);
+  ssize_t n = 0;
+  while ((n = pread(input_fd, buffer_.data(), capacity, start)) < 0 && errno == EINTR) {
+  }
+  if (n > at - start && lseek(input_fd, start + n, SEEK_SET) >= 0) {
+    pos_ = static_cast<std::size_t>(at - start);
+    end_ = static_cast<std::size_t>(n);
+  }
+#endif
+}
 
-std::size_t stdin_source::peek_pipe() {
+// Copies what the input holds into the buffer without taking it, waiting
+// while it is empty, as read(2) would. An input that refuses to be looked at
+// is read one byte at a time from then on.
+std::size_t stdin_source::look() {
+#if defined(_WIN32)
   for (;;) {
-    // Like read(2), tee waits only while the pipe is empty.
-    const ssize_t held = tee(input_fd, peek_write_, capacity, 0);
-    if (held >= 0) {
-      std::size_t got = 0;
-      while (got < static_cast<std::size_t>(held)) {
-        const ssize_t n = read(peek_read_, buffer_.data() + got, static_cast<std::size_t>(held) - got);
-        if (n > 0) {
-          got += static_cast<std::size_t>(n);
-        } else if (n == 0 || errno != EINTR) {
-          break;
-        }
-      }
-      return got;
+    DWORD got = 0;
+    DWORD held = 0;
+    if (PeekNamedPipe(input_handle(), buffer_.data(), static_cast<DWORD>(capacity), &got, &held, nullptr) ==
+        0) {
+      if (GetLastError() == ERROR_BROKEN_PIPE) return 0;  // empty, and no writer left: the end
+      break;
     }
-    if (errno == EINTR) continue;
-    if (not_yet(errno) && wait_for_input(input_fd)) continue;
+    if (got > 0) return got;
+    if (held > 0) break;  // it holds bytes that it does not show
+    Sleep(empty_pipe_pause_ms);
+  }
+#else
+#if defined(__linux__)
+  if (peek_read_ >= 0) {
+    for (;;) {
+      // Like read(2), tee waits only while the pipe is empty.
+      const ssize_t held = tee(input_fd, peek_write_, capacity, 0);
+      if (held >= 0) {
+        std::size_t got = 0;
+        while (got < static_cast<std::size_t>(held)) {
+          const ssize_t n = read(peek_read_, buffer_.data() + got, static_cast<std::size_t>(held) - got);
+          if (n > 0) {
+            got += static_cast<std::size_t>(n);
+          } else if (n == 0 || errno != EINTR) {
+            break;
+          }
+        }
+        if (got == static_cast<std::size_t>(held)) return got;
+        break;  // the private pipe would keep the rest and spoil the next look
+      }
+      if (errno == EINTR || wait_for_input()) continue;
+      break;  // tee refuses this pipe
+    }
+    close(peek_read_);
+    close(peek_write_);
+    peek_read_ = peek_write_ = -1;
+    kind_ = kind::bytewise;
+    return read_block(1);
+  }
+#endif
+  for (;;) {
+    const ssize_t held = recv(input_fd, buffer_.data(), capacity, MSG_PEEK);
+    if (held >= 0) return static_cast<std::size_t>(held);
+    if (errno == EINTR || wait_for_input()) continue;
     break;
   }
-  // This pipe cannot be looked at (tee refuses it): it is read as it comes.
-  close(peek_read_);
-  close(peek_write_);
-  if (sink_ >= 0) close(sink_);
-  peek_read_ = peek_write_ = sink_ = -1;
-  kind_ = kind::stream;
-  return read_into_buffer();
+#endif
+  kind_ = kind::bytewise;
+  return read_block(1);
+}
+
+// Takes from the input the bytes at the start of the buffer, which the
+// reader used; reading them puts the same bytes back in place.
+void stdin_source::take(std::size_t size) {
+  std::size_t taken = 0;
+  while (taken < size) {
+    const long long n = read_some(buffer_.data() + taken, size - taken);
+    if (n > 0) {
+      taken += static_cast<std::size_t>(n);
+    } else if (n == 0 || (errno != EINTR && !wait_for_input())) {
+      break;
+    }
+  }
 }
 
 // A pipe that has filled the buffer holds a long input. The writer cannot go
@@ -138,67 +210,80 @@ std::size_t stdin_source::peek_pipe() {
 // writer fills the next ones while the reader works through this one. A
 // widening the system refuses leaves the pipe as it was.
 void stdin_source::widen_pipe() {
-  if (widened_) return;
+#if defined(__linux__)
+  if (widened_ || peek_read_ < 0) return;
   widened_ = true;
   // The largest size any process may set by default (/proc/sys/fs/pipe-max-size).
   constexpr int wide_pipe = 1 << 20;
   if (fcntl(input_fd, F_GETPIPE_SZ) < wide_pipe) fcntl(input_fd, F_SETPIPE_SZ, wide_pipe);
-}
-
-// Takes the buffer's bytes before `upto` from the pipe: they are the same
-// bytes that the buffer holds, since nobody else takes from a pipe that is
-// being read this way, and reading them again puts them back in place.
-void stdin_source::consume_peeked(std::size_t upto) {
-  while (consumed_ < upto) {
-    const std::size_t left = upto - consumed_;
-    const ssize_t n = sink_ >= 0 ? splice(input_fd, nullptr, sink_, nullptr, left, 0)
-                                 : read(input_fd, buffer_.data() + consumed_, left);
-    if (n > 0) {
-      consumed_ += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && (errno == EINTR || (not_yet(errno) && wait_for_input(input_fd)))) continue;
-    if (n < 0 && sink_ >= 0) {
-      close(sink_);  // splice refused: the bytes are read instead
-      sink_ = -1;
-      continue;
-    }
-    break;  // someone else took them
-  }
-  consumed_ = upto;
-}
-
-#else
-
-std::size_t stdin_source::peek_pipe() { return read_into_buffer(); }
-void stdin_source::widen_pipe() {}
-void stdin_source::consume_peeked(std::size_t upto) { consumed_ = upto; }
-
 #endif
+}
+
+// Two runs that read one pipe at once would each look at the same bytes and
+// each take some: a run holds a lock on the pipe from the first look of a
+// read to its take. It is flock(2)'s, on a descriptor opened for the read
+// alone: the runs share one open standard input, whose own lock would be
+// theirs in common, and a reader kept open between reads would keep a
+// writer from learning that the input was closed. A reader that takes no
+// lock (cat, a shell's read) can still take between a look and its take;
+// each read looks again, so the window is that of one read, not the time
+// between two. Without a descriptor to spare, the read goes unlocked.
+void stdin_source::lock(bool on) {
+#if defined(__linux__)
+  if (on && lock_ < 0 && peek_read_ >= 0) {
+    // Opened without waiting for a writer, which opening a FIFO would do.
+    lock_ = open("/proc/self/fd/0", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (lock_ >= 0) {
+      while (flock(lock_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  } else if (!on && lock_ >= 0) {
+    close(lock_);  // which lets the lock go
+    lock_ = -1;
+  }
+#else
+  static_cast<void>(on);
+#endif
+}
 
 int stdin_source::refill() {
   if (kind_ == kind::unknown) kind_ = classify();
   if (kind_ == kind::peeked) {
+    lock(true);
     if (end_ == capacity) widen_pipe();
-    consume_peeked(end_);
+    take(end_);
   }
-  pos_ = end_ = consumed_ = 0;
+  pos_ = end_ = 0;
   if (ended_) return EOF;
-  end_ = kind_ == kind::peeked ? peek_pipe() : read_into_buffer();
-  if (end_ == 0) {
+  switch (kind_) {
+    case kind::peeked:
+      end_ = look();
+      break;
+    case kind::bytewise:
+      end_ = read_block(1);
+      break;
+    case kind::direct:
+      read_direct();
+      break;
+    default:
+      end_ = read_block(capacity);
+  }
+  if (pos_ == end_) {
     ended_ = true;
     return EOF;
   }
-  return static_cast<unsigned char>(buffer_[0]);
+  return static_cast<unsigned char>(buffer_[pos_]);
 }
 
 void stdin_source::after_read() {
-  if (kind_ == kind::file) {
+  if (kind_ == kind::file || kind_ == kind::direct) {
     // Should the seek fail, the bytes stay in the buffer for this run.
     if (pos_ != end_ && seek_back(end_ - pos_)) pos_ = end_ = 0;
   } else if (kind_ == kind::peeked) {
-    consume_peeked(pos_);
+    take(pos_);
+    pos_ = end_ = 0;
   }
+  lock(false);
 }
 
 }  // namespace console

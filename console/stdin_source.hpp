@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 namespace console {
@@ -29,29 +28,39 @@ class stdin_source {
   int refill();
   // The kinds of standard input, by how much of it the layer may hold.
   enum class kind : std::uint8_t {
-    unknown,  // not looked at yet
-    file,     // seekable: read in blocks, and the offset is set back after a read
-    peeked,   // a pipe looked at with tee(2): only the bytes taken are consumed
-    stream,   // a terminal, socket or pipe that cannot be peeked: read as it comes
+    unknown,   // not looked at yet
+    file,      // seekable: read in blocks, and the offset is set back after a read
+    direct,    // a file open for direct I/O: the same, from aligned offsets
+    peeked,    // a pipe or stream socket looked at without taking: only the bytes used are taken
+    bytewise,  // a pipe that cannot be looked at: read one byte at a time
+    stream,    // a terminal or anything else: read as it comes
   };
   kind classify();
-  std::size_t read_into_buffer();
-  std::size_t peek_pipe();
-  void consume_peeked(std::size_t upto);
+  std::size_t read_block(std::size_t size);
+  void read_direct();
+  std::size_t look();
+  void take(std::size_t size);
   void widen_pipe();
+  void lock(bool on);
 
   // Large enough that the calls to refill it cost little per byte, small
   // enough to leave the process's memory a few pages. No larger than the
   // usual pipe, so one look at a pipe fills it.
   static constexpr std::size_t capacity = std::size_t{64} * 1024;
+  // A file opened for direct I/O (O_DIRECT) reads only into memory aligned
+  // to its device's logical block, 512 or 4096 bytes; the buffer is aligned
+  // to the larger, the page, and its size is a multiple of it.
+  static constexpr std::size_t direct_io_alignment = 4096;
+  static_assert(capacity % direct_io_alignment == 0);
 
-  std::array<char, capacity> buffer_{};
+  alignas(direct_io_alignment) std::array<char, capacity> buffer_{};
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
-  std::size_t consumed_ = 0;  // of a peeked pipe: the bytes of the buffer already taken from it
-  int peek_read_ = -1;        // the private pipe that tee(2) copies standard input into
+  int peek_read_ = -1;  // of a Linux pipe: the private pipe that tee(2) copies it into
   int peek_write_ = -1;
-  int sink_ = -1;  // /dev/null, where the bytes taken from a peeked pipe go
+  // Of a Linux pipe during a read: a descriptor of its own, whose lock runs
+  // that share the pipe hold from the first look of a read to its take.
+  int lock_ = -1;
   kind kind_ = kind::unknown;
   bool widened_ = false;  // a peeked pipe was asked for more room
   bool ended_ = false;    // the input gave its end or an error: it is not asked again

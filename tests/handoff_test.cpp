@@ -3,25 +3,30 @@
 // and leaves the rest, also when it is stopped between two reads. Then the
 // faults of the streams around the input: an input made non-blocking by
 // another process, waits interrupted by signals, and an output file at its
-// size limit.
+// size limit. Last, every kind of stream a run may be given, in one table.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -471,5 +476,319 @@ TEST(file_size_limit, cuts_the_output_and_exits_0) {
     EXPECT_EQ(as_lines(text), whole.substr(0, limit));
   }
 }
+
+// --- Every kind of stream, in one table ------------------------------------------
+
+// What the runs of a case printed, one after the other (without anything the
+// test put there first), what they left for the next reader, their exit
+// statuses and their standard error.
+struct stream_outcome {
+  std::string printed;
+  std::string left;
+  std::vector<int> statuses;
+  std::string err;
+};
+
+void add_run(stream_outcome& o, const run_result& r) {
+  o.printed += r.out;
+  o.err += r.err;
+  o.statuses.push_back(r.timed_out ? -2 : r.exit_code);
+}
+
+// `{ first; second; ...; cat; }` on the open input `in`: each program in turn,
+// the first with `in_child` run before it starts, then what is left.
+stream_outcome runs_in_turn(int in, const std::vector<calculator>& programs,
+                            const std::function<void()>& first_in_child = {}) {
+  stream_outcome o;
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    launch how;
+    how.in = in;
+    if (i == 0) how.in_child = first_in_child;
+    add_run(o, started_program(path_of(programs[i]), how).finish());
+  }
+  o.left = read_to_end(in, deadline_after(patience_ms)).text;
+  return o;
+}
+
+// An input that holds `text`, its writer gone.
+int pipe_holding(const std::string& text) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  write_all(fds[1], text);
+  close(fds[1]);
+  return fds[0];
+}
+int fifo_holding(const std::string& text) {
+  const std::string path = testing::TempDir() + "handoff_fifo_" + std::to_string(getpid());
+  unlink(path.c_str());
+  if (mkfifo(path.c_str(), 0600) != 0) return -1;
+  // Without O_NONBLOCK the reader's open would wait for a writer.
+  const int in = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int out = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  unlink(path.c_str());
+  if (in < 0 || out < 0) return -1;
+  write_all(out, text);
+  close(out);
+  fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  return in;
+}
+int socket_holding(const std::string& text) {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
+  write_all(fds[1], text);
+  close(fds[1]);
+  return fds[0];
+}
+
+const std::string two_runs_input = "2 10\n3 4\nrest\n";
+const std::string two_runs_printed = power_prompts + "2^10 = 1024" + power_prompts + "3^4 = 81";
+
+stream_outcome two_runs_and_cat(int (*holding)(const std::string&)) {
+  const int in = holding(two_runs_input);
+  if (in < 0) return {"(no input)", "", {}, ""};
+  stream_outcome o = runs_in_turn(in, {power, power});
+  close(in);
+  return o;
+}
+
+// Until every one of the processes waits (asleep three looks in a row) or has ended.
+void until_asleep_or_ended(const std::vector<pid_t>& pids) {
+  const auto until = deadline_after(patience_ms);
+  for (int asleep = 0; asleep < 3 && steady_clock::now() < until;) {
+    const bool all = std::all_of(pids.begin(), pids.end(), [](pid_t pid) {
+      const char state = state_of(pid);
+      return state == 'S' || state == 'Z' || state == '?';
+    });
+    asleep = all ? asleep + 1 : 0;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+}
+
+// Standard output a pipe of one page that another process made non-blocking
+// and that is full when the run starts: every write fails with EAGAIN until
+// the reader, which comes only once the run waits, takes the page.
+stream_outcome full_output_for_a_moment(calculator program) {
+  stream_outcome o;
+  int out[2];
+  const int in = pipe_holding("2 3\n");
+  if (in < 0 || pipe2(out, O_CLOEXEC) != 0) return {"(no pipes)", "", {}, ""};
+  const int size = fcntl(out[0], F_SETPIPE_SZ, 1);
+  write_all(out[1], std::string(static_cast<std::size_t>(std::max(size, 0)), '.'));
+  fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK);
+  launch how;
+  how.in = in;
+  how.out = out[1];
+  started_program run(path_of(program), how);
+  close(out[1]);
+  until_asleep_or_ended({run.pid()});
+  const drained written = read_to_end(out[0], deadline_after(patience_ms));
+  close(out[0]);
+  add_run(o, run.finish());
+  o.printed = as_lines(written.text.substr(std::min(written.text.size(), static_cast<std::size_t>(size))));
+  o.left = read_to_end(in, deadline_after(patience_ms)).text;
+  close(in);
+  return o;
+}
+
+// power has taken its base and waits to write its second prompt when another
+// reader takes the rest of the pipe, and new input follows: the second read
+// must look at the pipe again, not use what it saw before.
+stream_outcome reader_between_two_reads() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {"(no pipe)", "", {}, ""};
+  write_all(fds[1], "2\n10\n");
+  blocked_run b = start_blocked(fds[0]);
+  stream_outcome o;
+  if (!b.program || !b.blocked) o.err = "(power did not wait on its second prompt)";
+  char taken[16];
+  const ssize_t n = read(fds[0], taken, sizeof taken);
+  o.left.assign(taken, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  write_all(fds[1], "5 6\n");
+  close(fds[1]);
+  const drained out = read_to_end(b.out, deadline_after(patience_ms));
+  close(b.out);
+  if (b.program) add_run(o, b.program->finish());
+  o.printed = as_lines(out.text).substr(std::min(out.text.size(), b.filler));
+  o.left += read_to_end(fds[0], deadline_after(patience_ms)).text;
+  close(fds[0]);
+  return o;
+}
+
+// The first run under `ulimit -n limit`: 4 leaves it no descriptor for a
+// private pipe, 5 one pipe but none for the lock.
+stream_outcome descriptor_limit(rlim_t limit, const std::string& input) {
+  const int in = pipe_holding(input);
+  stream_outcome o = runs_in_turn(in, {power, power}, [limit] {
+    // Its three streams alone, as a shell starts it, whatever this process inherited.
+    close_range(3, ~0U, 0);
+    rlimit now{};
+    getrlimit(RLIMIT_NOFILE, &now);
+    now.rlim_cur = limit;
+    setrlimit(RLIMIT_NOFILE, &now);
+  });
+  close(in);
+  return o;
+}
+
+// Runs that read one pipe at the same time: they all wait on the empty pipe
+// when its lines come, at once, as many as they read, and each number must go
+// to one run. What they printed is given as the numbers they read, in order;
+// a round again with fresh runs, since which runs meet is chance.
+constexpr int runs_together = 8;
+constexpr int rounds_together = 3;
+std::string in_order(std::vector<int> numbers) {
+  std::sort(numbers.begin(), numbers.end());
+  std::ostringstream text;
+  for (const int n : numbers) text << n << ' ';
+  return text.str();
+}
+std::string numbers_of_lines() {
+  std::vector<int> numbers;
+  for (int i = 1; i <= runs_together * rounds_together; ++i) numbers.insert(numbers.end(), {i, 1});
+  return in_order(numbers);
+}
+stream_outcome runs_at_once() {
+  stream_outcome o;
+  std::vector<int> numbers;
+  for (int round = 0; round < rounds_together; ++round) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return {"(no pipe)", "", {}, ""};
+    std::vector<started_program> runs;
+    std::vector<pid_t> pids;
+    for (int k = 0; k < runs_together; ++k) {
+      launch how;
+      how.in = fds[0];
+      pids.push_back(runs.emplace_back(power_program(), how).pid());
+    }
+    until_asleep_or_ended(pids);
+    std::string lines;
+    for (int k = 1; k <= runs_together; ++k) lines += std::to_string(round * runs_together + k) + " 1\n";
+    write_all(fds[1], lines);
+    close(fds[1]);
+    for (started_program& run : runs) {
+      const run_result r = run.finish();
+      add_run(o, r);
+      int base = 0;
+      int exponent = 0;
+      const std::size_t after_prompts = std::min(r.out.size(), power_prompts.size());
+      if (std::sscanf(r.out.c_str() + after_prompts, "%d^%d", &base, &exponent) == 2)
+        numbers.insert(numbers.end(), {base, exponent});
+    }
+    o.left += read_to_end(fds[0], deadline_after(patience_ms)).text;
+    close(fds[0]);
+  }
+  o.printed = in_order(numbers);
+  return o;
+}
+
+// A file opened for direct I/O, read by two runs: the second starts at an
+// offset that no direct read may start at.
+stream_outcome direct_io_file() {
+  const std::string path = testing::TempDir() + "handoff_direct_" + std::to_string(getpid());
+  std::ofstream(path, std::ios::binary) << spaces(5000) << two_runs_input;
+  const int in = open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+  if (in < 0) {
+    unlink(path.c_str());
+    return {"(no direct I/O here)", "", {}, ""};
+  }
+  stream_outcome o;
+  for (int run = 0; run < 2; ++run) {
+    launch how;
+    how.in = in;
+    add_run(o, started_program(power_program(), how).finish());
+  }
+  // A direct read of the rest would need an aligned buffer: it is read through another descriptor.
+  std::ifstream file(path, std::ios::binary);
+  file.seekg(lseek(in, 0, SEEK_CUR));
+  o.left.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  close(in);
+  unlink(path.c_str());
+  return o;
+}
+
+// A Windows anonymous pipe, made by a Windows helper under Wine, which runs
+// power on it twice and then writes what is left: the programs' output first,
+// then the rest. Wine cannot stand in with a pipe of this system (it cannot
+// look into one), so only a pipe of Wine's own shows Windows' behaviour.
+// CALCULATORS_PIPE_FEEDER names the helper (.ci/windows builds it).
+stream_outcome windows_pipe() {
+  const char* feeder = std::getenv("CALCULATORS_PIPE_FEEDER");
+  if (feeder == nullptr) return {"(no CALCULATORS_PIPE_FEEDER)", "", {}, ""};
+  run_options options;
+  options.env = {{"FEED_INPUT", two_runs_input}, {"FEED_PROGRAMS", power_program() + "|" + power_program()}};
+  const run_result r = run_program(feeder, options);
+  stream_outcome o;
+  add_run(o, r);
+  o.printed = r.out.substr(0, std::min(r.out.size(), two_runs_printed.size()));
+  o.left = r.out.substr(o.printed.size());
+  return o;
+}
+
+struct stream_case {
+  std::string name;
+  std::function<stream_outcome()> run;
+  std::string printed;
+  std::string left;
+  std::size_t runs;
+  enum { everywhere, own_processes, windows_feeder, direct_io } needs = everywhere;
+};
+std::ostream& operator<<(std::ostream& os, const stream_case& c) { return os << c.name; }
+
+// Built with the sanitizers, as the programs of the same build then are: their
+// runtime opens descriptors of its own, which a limit of 4 or 5 refuses.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+class every_kind_of_stream : public testing::TestWithParam<stream_case> {};
+TEST_P(every_kind_of_stream, gives_every_byte_once_to_the_right_reader) {
+  const stream_case& c = GetParam();
+  // An emulator's own descriptors count against the run's limit, as do a sanitizer's.
+  if (c.needs == stream_case::own_processes && through_runner()) GTEST_SKIP() << "through an emulator";
+  if (c.needs == stream_case::own_processes && sanitized) GTEST_SKIP() << "with the sanitizers";
+  if (c.needs == stream_case::windows_feeder && std::getenv("CALCULATORS_PIPE_FEEDER") == nullptr)
+    GTEST_SKIP() << "no Windows pipe helper (CALCULATORS_PIPE_FEEDER), as under .ci/windows";
+  const stream_outcome o = c.run();
+  if (c.needs == stream_case::direct_io && o.printed == "(no direct I/O here)") GTEST_SKIP() << o.printed;
+  EXPECT_EQ(o.printed, c.printed);
+  EXPECT_EQ(o.left, c.left);
+  EXPECT_EQ(o.statuses, std::vector<int>(c.runs, 0));
+  EXPECT_EQ(o.err, "");
+}
+INSTANTIATE_TEST_SUITE_P(
+    all, every_kind_of_stream,
+    testing::Values(
+        stream_case{"full_non_blocking_output_power", [] { return full_output_for_a_moment(power); },
+                    power_prompts + "2^3 = 8", "\n", 1},
+        stream_case{"full_non_blocking_output_cylinder", [] { return full_output_for_a_moment(cylinder); },
+                    cylinder_prompts + areas("62.8", "37.68"), "\n", 1},
+        stream_case{"reader_between_two_reads", reader_between_two_reads, power_prompts + "2^5 = 32",
+                    "\n10\n 6\n", 1},
+        // With no descriptor to look with, the byte that ends a number goes with it.
+        stream_case{"descriptor_limit_4", [] { return descriptor_limit(4, "2 10 3 4 rest"); },
+                    power_prompts + "2^10 = 1024" + power_prompts + "3^4 = 81", " rest", 2,
+                    stream_case::own_processes},
+        stream_case{"descriptor_limit_5", [] { return descriptor_limit(5, "2 10x3 4"); },
+                    power_prompts + "2^10 = 1024" + power_prompts + "0^0 = 1", "x3 4", 2,
+                    stream_case::own_processes},
+        stream_case{"runs_at_once", runs_at_once, numbers_of_lines(), std::string(rounds_together, '\n'),
+                    std::size_t{runs_together} * rounds_together},
+        stream_case{"socket", [] { return two_runs_and_cat(socket_holding); }, two_runs_printed, "\nrest\n",
+                    2},
+        stream_case{"fifo", [] { return two_runs_and_cat(fifo_holding); }, two_runs_printed, "\nrest\n", 2},
+        stream_case{"pipe", [] { return two_runs_and_cat(pipe_holding); }, two_runs_printed, "\nrest\n", 2},
+        stream_case{"direct_io_file", direct_io_file, two_runs_printed, "\nrest\n", 2,
+                    stream_case::direct_io},
+        stream_case{"windows_pipe_under_wine", windows_pipe, two_runs_printed, "\nrest\n", 1,
+                    stream_case::windows_feeder}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

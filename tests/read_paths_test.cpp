@@ -46,6 +46,8 @@ outcome read_all(Source& in) {
   while (!state.failed && !state.at_end) {
     float v = -1;
     console::scan_number(in, state, v);
+    // Standard input is handed back after each read, as the programs do.
+    if constexpr (requires { in.after_read(); }) in.after_read();
     o.bits.push_back(std::bit_cast<std::uint32_t>(v));
   }
   o.failed = state.failed;

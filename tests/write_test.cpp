@@ -137,8 +137,9 @@ TEST_F(environment, is_looked_up_for_every_number_written) {
       console::write_number(1e6f);
       console::write_text(" ");
     }
+    console::end_line();  // which writes out what the layer holds
   });
-  EXPECT_EQ(out, "1e+006 1e+06 1e+006 1e+06 1e+006 ");
+  EXPECT_EQ(out, "1e+006 1e+06 1e+006 1e+06 1e+006 \n");
 }
 
 // Every binade and both signs, against the C library's digits: a wider net than

@@ -1,0 +1,23 @@
+# cmake -DCHANGELOG=FILE -DVERSION=X.Y.Z -P CheckChangelog.cmake
+# The newest release that CHANGELOG.md lists is the version that the build
+# gives the programs and the packages: a release that forgot one of the two
+# fails here instead of shipping a label that says nothing new.
+file(STRINGS "${CHANGELOG}" headings REGEX "^## ")
+set(newest "")
+foreach(heading IN LISTS headings)
+  if(heading STREQUAL "## [Unreleased]")
+    continue()
+  endif()
+  if(NOT heading MATCHES "^## \\[([0-9]+\\.[0-9]+\\.[0-9]+)\\] - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+    message(FATAL_ERROR "${CHANGELOG}: not a release heading (## [X.Y.Z] - YYYY-MM-DD): ${heading}")
+  endif()
+  set(newest "${CMAKE_MATCH_1}")
+  break()
+endforeach()
+if(newest STREQUAL "")
+  message(FATAL_ERROR "${CHANGELOG} lists no release")
+endif()
+if(NOT newest STREQUAL VERSION)
+  message(FATAL_ERROR "${CHANGELOG}: the newest release is ${newest}, the build's version (project() in CMakeLists.txt) is ${VERSION}")
+endif()
+message(STATUS "the newest release in ${CHANGELOG} is the build's version, ${VERSION}")

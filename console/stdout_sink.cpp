@@ -1,0 +1,62 @@
+#include "stdout_sink.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+
+#include "io_wait.hpp"
+#endif
+
+namespace console {
+namespace {
+
+constexpr int output_fd = 1;
+
+#if defined(_WIN32)
+// In the C runtime's text mode, as standard output starts, each line feed
+// goes out as CR LF; the count returned is of the bytes given.
+long long write_some(const char* text, std::size_t size) {
+  return _write(output_fd, text, static_cast<unsigned>(size));
+}
+bool wait_for_room() { return false; }
+#else
+long long write_some(const char* text, std::size_t size) { return ::write(output_fd, text, size); }
+bool wait_for_room() { return not_yet(errno) && wait_until_ready(output_fd, POLLOUT); }
+#endif
+
+}  // namespace
+
+void stdout_sink::write(std::string_view text) {
+  if (failed_) return;
+  if (text.size() > capacity - used_) flush();
+  if (text.size() > capacity) {
+    write_out(text.data(), text.size());
+    return;
+  }
+  std::memcpy(buffer_.data() + used_, text.data(), text.size());
+  used_ += text.size();
+}
+
+void stdout_sink::flush() {
+  if (used_ == 0) return;
+  write_out(buffer_.data(), used_);
+  used_ = 0;
+}
+
+void stdout_sink::write_out(const char* text, std::size_t size) {
+  while (size > 0 && !failed_) {
+    const long long n = write_some(text, size);
+    if (n > 0) {
+      text += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n == 0 || (errno != EINTR && !wait_for_room())) {
+      failed_ = true;
+    }
+  }
+}
+
+}  // namespace console
