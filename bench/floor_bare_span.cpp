@@ -1,4 +1,4 @@
-// Below the floor of reading: the same stdin layer, its buffered bytes counted
+// Below the floor of reading: the same stdin layer, its held bytes counted
 // a block at a time (the compiler vectorizes this loop). No reader that looks
 // at each byte in turn can come near it; it shows what the layer itself costs.
 #include <cstdio>
@@ -10,7 +10,7 @@ int main() {
   console::stdin_source input;
   long long digits = 0;
   while (input.peek() >= 0) {
-    const std::string_view held = input.buffered();
+    const std::string_view held = input.held();
     for (const char c : held) digits += c >= '0' && c <= '9' ? 1 : 0;
     input.skip(held.size());
   }

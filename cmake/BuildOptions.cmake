@@ -35,6 +35,10 @@ endif()
 
 include(GNUInstallDirs)
 
+# The warnings every target of the project is built with, in one place.
+add_library(calculators_warnings INTERFACE)
+target_compile_options(calculators_warnings INTERFACE -Wall -Wextra -Wpedantic)
+
 # The printed digits must be the same on every build: no fused multiply-add
 # (GCC contracts across statements unless told not to), no fast-math, and on
 # 32-bit x86 SSE arithmetic instead of x87 extended precision. For every
@@ -91,8 +95,7 @@ endif()
 # the same way as the other.
 function(calculators_program name)
   add_executable(${name} main.cpp)
-  target_link_libraries(${name} PRIVATE console calculators_fp_policy)
-  target_compile_options(${name} PRIVATE -Wall -Wextra -Wpedantic)
+  target_link_libraries(${name} PRIVATE console calculators_fp_policy calculators_warnings)
   if(calculators_static_pie)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_link_options(${name} PRIVATE -static-pie)

@@ -116,16 +116,6 @@ class bignum {
     return lost;
   }
 
-  constexpr void subtract(const bignum& other) {  // requires *this >= other
-    std::int64_t borrow = 0;
-    for (int i = 0; i < size_; ++i) {
-      const std::int64_t t = std::int64_t{limb_[i]} - (i < other.size_ ? other.limb_[i] : 0) - borrow;
-      limb_[i] = static_cast<std::uint32_t>(t);
-      borrow = t < 0 ? 1 : 0;
-    }
-    trim();
-  }
-
   friend constexpr int compare(const bignum& a, const bignum& b) {
     if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
     for (int i = a.size_ - 1; i >= 0; --i)
@@ -136,8 +126,6 @@ class bignum {
   [[nodiscard]] constexpr int bit_length() const {
     return size_ == 0 ? 0 : 32 * (size_ - 1) + static_cast<int>(std::bit_width(limb_[size_ - 1]));
   }
-
-  [[nodiscard]] constexpr bool is_zero() const { return size_ == 0; }
 
   // The low 64 bits; callers use it once the value is known to fit.
   [[nodiscard]] constexpr std::uint64_t low64() const {

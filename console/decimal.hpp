@@ -4,35 +4,67 @@
 // whatever the length of the text it came from.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
+#include "fixed_capacity.hpp"
+
 namespace console {
+
+// What the fast way takes of a decimal: its first significand_digits
+// significant digits as one integer w, and whether any digit after them is
+// not zero (then the value lies strictly between w and w + 1 times the power
+// of ten).
+struct significand {
+  std::uint64_t w = 0;
+  bool dropped = false;
+};
 
 // The significant digits of a decimal, its exponent and whether any non-zero
 // digit was dropped: value = digits * 10^exponent, plus a little if sticky.
+// The first significand_digits of the digits are kept as one integer, the
+// leading ones, which the fast way takes as they are; the others one a byte.
 struct decimal {
   // A binary32 midpoint (m + 1/2) * 2^e has at most 113 significant digits
   // (the longest are odd multiples of 2^-150 below 2^-125), so 113 kept digits
-  // and a sticky flag for the rest decide every rounding.
+  // and a sticky flag for the rest decide every rounding (checked in
+  // to_float.cpp, beside the exact way that relies on it).
   static constexpr int max_digits = 113;
   // Exponent counters stop here. Any exponent beyond about +-200 already
   // decides the result, and no input shorter than 10^18 characters can make
-  // the saturated sum of two such counters differ in sign from the true one.
+  // the saturated sum of two such counters differ in sign from the true one
+  // (checked in to_float.cpp against the decades that decide).
   static constexpr std::int64_t exponent_limit = 1'000'000'000'000'000'000;
   // The fast conversion takes the first digits as one 64-bit integer w, and
   // w + 1 when digits were dropped: 10^19 - 1 and 10^19 both fit, 10^20 does
   // not (checked below).
   static constexpr int significand_digits = 19;
-  static constexpr std::uint64_t significand_end = 10'000'000'000'000'000'000u;  // 10^19 (no wider type)
 
-  // Only the first `count` are ever read, so none is set before it is kept:
-  // clearing all of them would cost a short number more than its reading.
-  std::array<std::uint8_t, max_digits> digits;
-  int count = 0;
-  bool sticky = false;
+  static constexpr int later_digits = max_digits - significand_digits;
+
+  int count = 0;        // of the kept digits, from a first one that is not zero
+  bool sticky = false;  // a digit past the kept ones is not zero
   bool negative = false;
-  std::int64_t exponent = 0;
+  std::int64_t exponent = 0;  // of the last kept digit
+  // The first min(count, significand_digits) kept digits as one integer; its
+  // dropped flag says whether a digit after them, kept or not, is not zero.
+  significand leading;
+  // The kept digits after the leading ones, the (significand_digits + i)th
+  // in later[i]. Only those below count are ever read, so none is set
+  // before it is kept: clearing them all would cost a long number more than
+  // its reading.
+  std::array<std::uint8_t, later_digits> later;
+
+  void put_later(int i, std::uint8_t digit) {
+    detail::check_index(static_cast<std::size_t>(i), later_digits);
+    later[static_cast<std::size_t>(i)] = digit;
+  }
+
+  // The exponent of the last of the leading digits.
+  [[nodiscard]] std::int64_t leading_exponent() const {
+    return exponent + (count > significand_digits ? count - significand_digits : 0);
+  }
 
   void shift(std::int64_t by) {
     exponent += by;
@@ -41,13 +73,18 @@ struct decimal {
   }
 };
 
-// 10^significand_digits is significand_end, and the next power of ten would
-// not fit 64 bits.
+// 10^significand_digits fits 64 bits, and the next power of ten would not.
 static_assert([] {
+  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t p = 1;
-  for (int i = 0; i < decimal::significand_digits; ++i) p *= 10;
-  return p == decimal::significand_end;
+  for (int i = 0; i < decimal::significand_digits; ++i) {
+    if (p > most / 10) return false;
+    p *= 10;
+  }
+  return p > most / 10;
 }());
-static_assert(std::numeric_limits<std::uint64_t>::max() / 10 < decimal::significand_end);
+// shift() adds two saturated counters, or one and a run's length, which is
+// below the limit for any input shorter than 10^18 characters: no sum wraps.
+static_assert(decimal::exponent_limit <= std::numeric_limits<std::int64_t>::max() / 2);
 
 }  // namespace console

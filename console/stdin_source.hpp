@@ -1,5 +1,5 @@
 #pragma once
-// Standard input as a Source for scan_number: bytes are served from a buffer
+// Standard input as a source for scan_number (source.hpp): bytes are served from a buffer
 // of fixed size, so memory does not grow with the input, and after every read
 // the input stands right behind the last byte the reader took, wherever the
 // system lets a process look at input without taking it. Then runs that share
@@ -16,7 +16,7 @@ class stdin_source {
  public:
   int peek() { return pos_ != end_ ? static_cast<unsigned char>(buffer_[pos_]) : refill(); }
   void bump() { ++pos_; }
-  [[nodiscard]] std::string_view buffered() const { return {buffer_.data() + pos_, end_ - pos_}; }
+  [[nodiscard]] std::string_view held() const { return {buffer_.data() + pos_, end_ - pos_}; }
   void skip(std::size_t n) { pos_ += n; }
   // Gives back to standard input what the buffer holds beyond the bytes taken:
   // called when a read is over, so that a run which ends, or is stopped before

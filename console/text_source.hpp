@@ -14,7 +14,7 @@ class text_source {
       : begin_(text.data()), next_(begin_), end_(begin_ + text.size()) {}
   [[nodiscard]] int peek() const { return next_ != end_ ? static_cast<unsigned char>(*next_) : -1; }
   void bump() { ++next_; }
-  [[nodiscard]] std::string_view buffered() const { return {next_, static_cast<std::size_t>(end_ - next_)}; }
+  [[nodiscard]] std::string_view held() const { return {next_, static_cast<std::size_t>(end_ - next_)}; }
   void skip(std::size_t n) { next_ += n; }
   [[nodiscard]] std::size_t consumed() const { return static_cast<std::size_t>(next_ - begin_); }
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "bignum.hpp"
 
@@ -21,7 +22,7 @@ using detail::bignum;
 using detail::exact_q_max;
 using detail::floor_log2_pow5;
 using detail::lowest_rounding_exponent;
-using detail::pow5_table;
+using detail::pow5_leading_bits;
 using detail::q_max;
 using detail::q_min;
 using detail::round_product;
@@ -36,88 +37,30 @@ float from_bits(std::uint32_t bits, bool negative) {
 }
 
 // ---- the table of the fast way's product, and its checks ----
+// Made and checked while compiling, in bignums: an overflow stops the build.
 
-// Unsigned integers of up to 320 bits while compiling: only the table and
-// its checks use them. An overflow throws, which no constant expression may:
-// the build fails.
-class constant_uint {
- public:
-  static constexpr int limbs = 10;
-  constexpr explicit constant_uint(std::uint64_t v = 0) {
-    limb_[0] = static_cast<std::uint32_t>(v);
-    limb_[1] = static_cast<std::uint32_t>(v >> 32);
-  }
-  static constexpr constant_uint power_of_two(int n) {
-    constant_uint p;
-    p.limb_.at(static_cast<std::size_t>(n / 32)) = std::uint32_t{1} << (n % 32);
-    return p;
-  }
-  constexpr constant_uint& multiply(std::uint32_t f) {
-    std::uint64_t carry = 0;
-    for (std::uint32_t& l : limb_) {
-      const std::uint64_t t = std::uint64_t{l} * f + carry;
-      l = static_cast<std::uint32_t>(t);
-      carry = t >> 32;
-    }
-    if (carry != 0) throw "constant_uint overflow";
-    return *this;
-  }
-  constexpr constant_uint& subtract_one() {
-    for (std::uint32_t& l : limb_)
-      if (l-- != 0) return *this;
-    throw "constant_uint underflow";
-  }
-  constexpr constant_uint& divide(std::uint32_t d) {
-    std::uint64_t rem = 0;
-    for (std::size_t i = limbs; i-- > 0;) {
-      const std::uint64_t t = (rem << 32) | limb_[i];
-      limb_[i] = static_cast<std::uint32_t>(t / d);
-      rem = t % d;
-    }
-    return *this;
-  }
-  constexpr constant_uint& shift_left(int n) {
-    for (; n > 0; --n) {
-      if ((limb_[limbs - 1] >> 31) != 0) throw "constant_uint overflow";
-      for (std::size_t i = limbs; i-- > 1;) limb_[i] = (limb_[i] << 1) | (limb_[i - 1] >> 31);
-      limb_[0] <<= 1;
-    }
-    return *this;
-  }
-  [[nodiscard]] constexpr int bit_length() const {
-    for (std::size_t i = limbs; i-- > 0;)
-      if (limb_[i] != 0) return static_cast<int>(32 * i) + static_cast<int>(std::bit_width(limb_[i]));
-    return 0;
-  }
-  // The 64 bits from bit `low` up.
-  [[nodiscard]] constexpr std::uint64_t bits_from(int low) const {
-    std::uint64_t v = 0;
-    for (int b = 63; b >= 0; --b) v = (v << 1) | bit(low + b);
-    return v;
-  }
-  friend constexpr int compare(const constant_uint& a, const constant_uint& b) {
-    for (std::size_t i = limbs; i-- > 0;)
-      if (a.limb_[i] != b.limb_[i]) return a.limb_[i] < b.limb_[i] ? -1 : 1;
-    return 0;
-  }
+constexpr bignum power_of_two(int n) {
+  bignum p(1);
+  p.shift_left(n);
+  return p;
+}
 
- private:
-  [[nodiscard]] constexpr std::uint32_t bit(int b) const {
-    return b < 0 || b >= 32 * limbs ? 0 : (limb_[static_cast<std::size_t>(b / 32)] >> (b % 32)) & 1;
-  }
-  std::array<std::uint32_t, limbs> limb_{};
-};
-
-constexpr constant_uint pow5(int n) {
-  constant_uint p(1);
+constexpr bignum pow5(int n) {
+  bignum p(1);
   for (int i = 0; i < n; ++i) p.multiply(5);
   return p;
 }
 
-constexpr constant_uint pow10(int n) {
-  constant_uint p(1);
-  for (int i = 0; i < n; ++i) p.multiply(10);
+constexpr bignum pow10(int n) {
+  bignum p(1);
+  p.multiply_pow10(n);
   return p;
+}
+
+// The 64 bits of v from bit `low` up.
+constexpr std::uint64_t bits_from(bignum v, int low) {
+  v.shift_right(low);
+  return v.low64();
 }
 
 // For q < 0: floor(2^(63 + b) / 5^-q) with b the bit length of 5^-q (so that
@@ -125,20 +68,21 @@ constexpr constant_uint pow10(int n) {
 // time (floors of floors by integers are exact), shifted down; 2^(63 + 149)
 // for 5^64 lies well inside.
 constexpr int reciprocal_bits = 300;
+static_assert(reciprocal_bits < bignum::max_bits);
 }  // namespace
 
-constexpr std::array<std::uint64_t, q_max - q_min + 1> detail::pow5_table = [] {
+constexpr std::array<std::uint64_t, q_max - q_min + 1> detail::pow5_leading_bits = [] {
   std::array<std::uint64_t, q_max - q_min + 1> t{};
   for (int q = q_min; q <= q_max; ++q) {
     std::uint64_t v = 0;
     if (q >= 0) {
-      const constant_uint p = pow5(q);
+      const bignum p = pow5(q);
       const int b = p.bit_length();
-      v = b >= 64 ? p.bits_from(b - 64) : p.bits_from(0) << (64 - b);
+      v = b >= 64 ? bits_from(p, b - 64) : p.low64() << (64 - b);
     } else {
-      constant_uint r = constant_uint::power_of_two(reciprocal_bits);
+      bignum r = power_of_two(reciprocal_bits);
       for (int i = 0; i < -q; ++i) r.divide(5);
-      v = r.bits_from(reciprocal_bits - 63 - pow5(-q).bit_length());
+      v = bits_from(r, reciprocal_bits - 63 - pow5(-q).bit_length());
     }
     t.at(static_cast<std::size_t>(q - q_min)) = v;
   }
@@ -151,22 +95,22 @@ namespace {
 // multiplication alone: T lies in [2^63, 2^64), T <= 5^q * 2^(63 - g) <
 // T + 1 (both sides scaled to integers), equality exactly where exact_q_max
 // says, and floor_log2_pow5 gives g.
-constexpr bool pow5_table_holds() {
+constexpr bool pow5_leading_bits_hold() {
   for (int q = q_min; q <= q_max; ++q) {
-    const std::uint64_t t = pow5_table.at(static_cast<std::size_t>(q - q_min));
+    const std::uint64_t t = pow5_leading_bits.at(static_cast<std::size_t>(q - q_min));
     if ((t >> 63) == 0 || t == ~std::uint64_t{0}) return false;
     const int g = q >= 0 ? pow5(q).bit_length() - 1 : -pow5(-q).bit_length();
     if (floor_log2_pow5(q) != g) return false;
     // q >= 0: T * 2^(g - 63) against 5^q; q < 0: T * 5^-q against 2^(63 - g).
     const auto scaled = [&](std::uint64_t v) {
-      constant_uint n(v);
+      bignum n(v);
       if (q < 0)
         for (int i = 0; i < -q; ++i) n.multiply(5);
       else if (g > 63)
         n.shift_left(g - 63);
       return n;
     };
-    constant_uint exact = q < 0 ? constant_uint::power_of_two(63 - g) : pow5(q);
+    bignum exact = q < 0 ? power_of_two(63 - g) : pow5(q);
     if (q >= 0 && g < 63) exact.shift_left(63 - g);
     const int low = compare(scaled(t), exact);
     if (low > 0 || compare(exact, scaled(t + 1)) >= 0) return false;
@@ -174,39 +118,25 @@ constexpr bool pow5_table_holds() {
   }
   return true;
 }
-static_assert(pow5_table_holds());
+static_assert(pow5_leading_bits_hold());
 
 // The bounds beside q_min and q_max: 2^150 <= 10^46 and 10^39 >= 2^128.
-static_assert(compare(constant_uint::power_of_two(-lowest_rounding_exponent),
+static_assert(compare(power_of_two(-lowest_rounding_exponent),
                       pow10(-(decimal::significand_digits + q_min - 1))) <= 0);
-static_assert(compare(pow10(q_max + 1), constant_uint::power_of_two(highest_bit_exponent + 1)) >= 0);
+static_assert(compare(pow10(q_max + 1), power_of_two(highest_bit_exponent + 1)) >= 0);
 // The bounds beside overflow_decade and underflow_decade: 10^39 >= 2^128,
 // above FLT_MAX + half an ulp, and 10^-46 <= 2^-150.
-static_assert(compare(pow10(overflow_decade), constant_uint::power_of_two(highest_bit_exponent + 1)) >= 0);
-static_assert(compare(constant_uint::power_of_two(-lowest_rounding_exponent),
-                      pow10(-(underflow_decade + 1))) <= 0);
+static_assert(compare(pow10(overflow_decade), power_of_two(highest_bit_exponent + 1)) >= 0);
+static_assert(compare(power_of_two(-lowest_rounding_exponent), pow10(-(underflow_decade + 1))) <= 0);
 
 // The decade of every value from 2^significand_bits - 1 on: 10^7 <= 2^24 - 1.
 constexpr int lifted_decade = 7;
-static_assert(compare(pow10(lifted_decade),
-                      constant_uint(std::uint64_t{1} << significand_bits).subtract_one()) <= 0 &&
-              compare(pow10(lifted_decade + 1), constant_uint::power_of_two(significand_bits)) > 0);
+static_assert(compare(pow10(lifted_decade), bignum((std::uint64_t{1} << significand_bits) - 1)) <= 0 &&
+              compare(pow10(lifted_decade + 1), power_of_two(significand_bits)) > 0);
 
 }  // namespace
 
 namespace detail {
-
-bool to_float_fast(const decimal& d, float& value) {
-  const int leading = std::min(d.count, decimal::significand_digits);
-  std::uint64_t w = 0;
-  for (int i = 0; i < leading; ++i) w = w * 10 + d.digits[i];
-  bool dropped = d.sticky;
-  for (int i = leading; i < d.count; ++i) dropped |= d.digits[i] != 0;
-  float magnitude = 0;
-  if (!to_float_fast(w, d.exponent + (d.count - leading), dropped, magnitude)) return false;
-  value = d.negative ? -magnitude : magnitude;
-  return true;
-}
 
 static_assert(underflow_decade + 1 - (decimal::significand_digits - 1) >= q_min &&
               overflow_decade - 1 <= q_max);
@@ -232,24 +162,39 @@ static_assert(significand_bits + 1 + bignum::pow10_bit_length(most_fraction_deca
 static_assert(highest_bit_exponent + 1 + bignum::pow10_bit_length(most_digits - 1 - lifted_decade) <=
               bignum::max_bits);
 
-conversion to_float_exact(const decimal& d) {
+// decimal::max_digits: the midpoints with the most significant digits are
+// (2m + 1) * 2^-150 with 2m + 1 < 2^25, odd, so without a trailing zero:
+// their digits are those of (2m + 1) * 5^150, at most as many as
+// (2^25 - 1) * 5^150 has. Every other midpoint has fewer: a smaller power of
+// five, or an integer below 2^129.
+static_assert([] {
+  bignum longest((std::uint64_t{1} << (significand_bits + 1)) - 1);
+  for (int i = 0; i < -lowest_rounding_exponent; ++i) longest.multiply(5);
+  return compare(pow10(decimal::max_digits - 1), longest) <= 0 &&
+         compare(longest, pow10(decimal::max_digits)) < 0;
+}());
+
+// decimal::exponent_limit: for any input shorter than half the limit (5 *
+// 10^17 characters), a saturated exponent, moved back by the digits' count,
+// still lies beyond the decades that decide, with any number of digits.
+static_assert(decimal::exponent_limit / 2 - most_digits > overflow_decade &&
+              -(decimal::exponent_limit / 2) + most_digits < underflow_decade);
+
+conversion exact_way(const decimal& d, std::optional<std::uint32_t> product_bits) {
   // The sticky flag becomes one more digit, a 1: it sits below every digit a
   // midpoint can have, so it moves the value off a tie without reaching the
-  // next one.
-  // Zeros ahead of the first significant digit, which the reader never
-  // stores, are passed over all the same: the bounds below count from it.
-  int first = 0;
-  while (first < d.count && d.digits[static_cast<std::size_t>(first)] == 0) ++first;
-  const int count = d.count - first + (d.sticky ? 1 : 0);
+  // next one. The bounds below count from the first digit, which is not
+  // zero.
+  const int count = d.count + (d.sticky ? 1 : 0);
   if (count == 0) return {from_bits(0, d.negative), false};
   const std::int64_t exponent = d.exponent - (d.sticky ? 1 : 0);
   const std::int64_t leading = exponent + count - 1;  // decade of the first digit
   if (leading >= overflow_decade) return {from_bits(max_finite_bits, d.negative), true};
   if (leading <= underflow_decade) return {from_bits(0, d.negative), false};
 
-  const auto digit = [&d, first](int i) {
-    const int at = first + i;
-    return at < d.count ? d.digits[static_cast<std::size_t>(at)] : std::uint8_t{1};
+  // The digits after the leading ones: the later ones, then the sticky one.
+  const auto later = [&d](int i) {
+    return i < d.count ? d.later[static_cast<std::size_t>(i - decimal::significand_digits)] : std::uint8_t{1};
   };
 
   // A first float from the product of the first digits (their q lies in the
@@ -260,17 +205,19 @@ conversion to_float_exact(const decimal& d) {
   // rounding is monotonic: the float is never above the nearest one; and
   // the whole stretch from P to v holds at most one midpoint, as two are a
   // relative 2^-24 or more apart: it is the nearest or the one below it.
+  // The fast way, where it ran on the same w and q, leaves that float.
   const int n = std::min(count, decimal::significand_digits);
-  std::uint64_t w = 0;
-  for (int i = 0; i < n; ++i) w = w * 10 + digit(i);
-  std::uint32_t bits = round_product(w, static_cast<int>(exponent) + (count - n)).bits;
+  // The sticky digit is among the first n where the kept ones are fewer.
+  const std::uint64_t w = d.count < n ? d.leading.w * 10 + 1 : d.leading.w;
+  std::uint32_t bits =
+      product_bits ? *product_bits : round_product(w, static_cast<int>(exponent) + (count - n)).bits;
   if (bits >= infinity_bits) return {from_bits(max_finite_bits, d.negative), true};
 
   // Which one: the decimal against the midpoint above that float, both
   // scaled to integers, digits * 10^exponent against (2m + 1) * 2^(k - 1)
   // for the float m * 2^k. A tie goes to the even one.
-  bignum value;
-  for (int i = 0; i < count; ++i) value.multiply(10, digit(i));
+  bignum value(w);
+  for (int i = n; i < count; ++i) value.multiply(10, later(i));
   const binary32::fields below = binary32::decode_bits(bits);
   const std::uint32_t m = below.significand();
   const int k = below.exponent();
@@ -291,10 +238,5 @@ conversion to_float_exact(const decimal& d) {
 }
 
 }  // namespace detail
-
-conversion to_float(const decimal& d) {
-  if (float v = 0; detail::to_float_fast(d, v)) return {v, false};
-  return detail::to_float_exact(d);
-}
 
 }  // namespace console

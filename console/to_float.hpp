@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "binary32.hpp"
 #include "decimal.hpp"
 #include "fp_policy.hpp"
+#include "uint128.hpp"
 
 namespace console {
 
@@ -21,17 +23,14 @@ struct conversion {
   bool overflow;  // the value is the largest finite float of the input's sign
 };
 
-// The binary32 nearest to d, ties to even.
-conversion to_float(const decimal& d);
-
 namespace detail {
-// The two ways to_float decides, open to tests that set one against the
-// other. The fast way stores the value and returns true only where it is
-// sure; the exact way decides every decimal.
-bool to_float_fast(const decimal& d, float& value);
-conversion to_float_exact(const decimal& d);
+// The exact way, for every decimal: the decimal against one midpoint, in
+// bignums (to_float.cpp). It starts from the float that the product of the
+// leading digits rounds to: `product_bits` where the fast way left it
+// behind, else it forms that product itself.
+conversion exact_way(const decimal& d, std::optional<std::uint32_t> product_bits = {});
 
-// Its first step, kept where the reader inlines it: digits up to 2^24 and a
+// The fast way's first step, kept where the reader inlines it: digits up to 2^24 and a
 // power of ten up to 10^10 (5^10 < 2^24) are exact floats, so one float
 // multiplication or division rounds w * 10^q correctly (Clinger), as IEEE
 // arithmetic rounds every operation once.
@@ -51,7 +50,7 @@ static_assert([] {
   return five >= small_significand_max;
 }());
 static_assert(small_significand_max <= std::numeric_limits<std::uint32_t>::max());  // the cast below
-[[gnu::always_inline]] inline bool to_float_small(std::uint64_t w, std::int64_t q, float& magnitude) {
+[[gnu::always_inline]] inline bool small_step(std::uint64_t w, std::int64_t q, float& magnitude) {
   if (w > small_significand_max || q < -small_q_max || q > small_q_max) return false;
   // One of the two operations is by 1, exact, and the other rounds once.
   // Written without a branch on the sign of q, which a number's having a
@@ -99,46 +98,42 @@ static_assert(small_significand_max <= std::numeric_limits<std::uint32_t>::max()
 // 10^(q_max + 1) = 10^39 on even w = 1 is past the largest float.
 inline constexpr int q_min = -64;
 inline constexpr int q_max = 38;
-inline constexpr int exact_q_max = 27;  // 5^27 < 2^63 < 5^28
+inline constexpr int exact_q_max = 27;  // 5^27 < 2^64 < 5^28: T is 5^q itself
 inline constexpr int lowest_rounding_exponent =
     binary32::lowest_bit_exponent - 1;  // 2^-150 rounds to 0 or up
 
-// floor(log2(5^q)) for |q| <= 64: 152170 / 2^16 is log2(5) to within 2^-18,
-// and q log2(5) is never that close to an integer here (checked in to_float.cpp).
+// floor(log2(5^q)) for q from q_min to q_max: 152170 / 2^16 is log2(5) to
+// within 2^-18, and q log2(5) is never that close to an integer there
+// (checked in to_float.cpp for every q of the table).
 constexpr int floor_log2_pow5(int q) { return (q * 152'170) >> 16; }
 
-// T for each q from q_min to q_max; made and checked by multiplication in
-// to_float.cpp.
-extern const std::array<std::uint64_t, q_max - q_min + 1> pow5_table;
+// T for each q from q_min to q_max: the powers of five truncated to their
+// 64 leading bits. Made and checked by multiplication in to_float.cpp.
+extern const std::array<std::uint64_t, q_max - q_min + 1> pow5_leading_bits;
 
-struct product {
-  std::uint64_t high;
-  std::uint64_t low;
-};
-
-// The 128-bit product from four 32 x 32-bit ones, for compilers without a
-// 128-bit integer. Compiled and tested on every build, beside the native one.
-// The middle sum of three 32-bit parts can reach 3 * (2^32 - 1): its carry
-// goes into the high word.
-[[gnu::always_inline]] constexpr product multiply_by_halves(std::uint64_t a, std::uint64_t b) {
-  constexpr std::uint64_t half = 0xffff'ffff;
-  const std::uint64_t ll = (a & half) * (b & half);
-  const std::uint64_t lh = (a & half) * (b >> 32);
-  const std::uint64_t hl = (a >> 32) * (b & half);
-  const std::uint64_t hh = (a >> 32) * (b >> 32);
-  const std::uint64_t mid = (ll >> 32) + (lh & half) + (hl & half);
-  return {hh + (lh >> 32) + (hl >> 32) + (mid >> 32), (mid << 32) | (ll & half)};
+// The bit of P's high word from which the kept bits of a float of binary
+// exponent k (value in [2^k, 2^(k + 1))) start, for value = X * 2^scale: 39
+// or 40 for a normal number, up to 64 for the smallest subnormals.
+constexpr int first_kept_bit(int k, int scale) {
+  const int e =
+      std::max(k - binary32::fraction_bits, binary32::lowest_bit_exponent);  // last kept bit's weight
+  return e - scale - 64;
 }
-
-[[gnu::always_inline]] inline product multiply(std::uint64_t a, std::uint64_t b) {
-#if defined(__SIZEOF_INT128__)
-  __extension__ using wide = unsigned __int128;
-  const wide p = static_cast<wide>(a) * b;
-  return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
-#else
-  return multiply_by_halves(a, b);
-#endif
-}
+// The shifts of round_product stay inside the high word, 1 to 64, for every q
+// of the table, every shift l of w, both places of P's leading bit, and every
+// k that is rounded.
+static_assert([] {
+  for (int q = q_min; q <= q_max; ++q)
+    for (int l = 0; l < 64; ++l)
+      for (int top = 126; top <= 127; ++top) {
+        const int scale = q + floor_log2_pow5(q) - 63 - l;
+        const int k = top + scale;
+        if (k > binary32::highest_bit_exponent || k < lowest_rounding_exponent) continue;
+        const int below = first_kept_bit(k, scale);
+        if (below < 1 || below > 64) return false;
+      }
+  return true;
+}());
 
 // P rounded to the nearest float, for 1 <= w < 2^64 and q in [q_min, q_max]:
 // its bits (infinity_bits for any overflow), and whether they are surely those
@@ -153,7 +148,7 @@ struct rounded {
   using binary32::fraction_bits, binary32::highest_bit_exponent, binary32::infinity_bits,
       binary32::lowest_bit_exponent;
   const int l = std::countl_zero(w);
-  const product p = multiply(w << l, pow5_table[static_cast<std::size_t>(q - q_min)]);
+  const uint128 p = multiply(w << l, pow5_leading_bits[static_cast<std::size_t>(q - q_min)]);
   const int top = 126 + static_cast<int>(p.high >> 63);  // P's leading bit
   const int scale = q + floor_log2_pow5(q) - 63 - l;     // value = X * 2^scale
   const int k = top + scale;                             // value in [2^k, 2^(k + 1))
@@ -162,9 +157,8 @@ struct rounded {
   if (k > highest_bit_exponent) return {infinity_bits, true};
   if (k < lowest_rounding_exponent) return {0, true};
   const int e = std::max(k - fraction_bits, lowest_bit_exponent);  // weight of the last kept bit
-  // The kept bits are the high word's from bit `below` up: 39 or 40 for a
-  // normal number, at most 64 for the smallest subnormals (k >= -150).
-  const int below = e - scale - 64;
+  // The kept bits are the high word's from bit `below` up (first_kept_bit).
+  const int below = first_kept_bit(k, scale);
   const std::uint64_t half = std::uint64_t{1} << (below - 1);
   const std::uint64_t rest = p.high & ((half << 1) - 1);  // the bits below the kept ones
   std::uint64_t m = (p.high >> (below - 1)) >> 1;
@@ -201,39 +195,55 @@ static_assert(
     0xffff'ffffu);
 
 // The second step itself: the product, for 1 <= w < 10^19.
-[[gnu::always_inline]] inline bool to_float_product(std::uint64_t w, std::int64_t q, bool dropped,
-                                                    float& magnitude) {
+[[gnu::always_inline]] inline bool product_step(std::uint64_t w, std::int64_t q, bool dropped,
+                                                float& magnitude) {
   if (q < q_min) {
     magnitude = 0;
     return true;
   }
   if (q > q_max) return false;
+  // Sure or not, the bits of w * 10^q rounded go to `magnitude`: where not
+  // sure, they are the exact way's first float.
   std::uint32_t bits = 0;
-  if (!nearest(w, static_cast<int>(q), bits)) return false;
+  if (!nearest(w, static_cast<int>(q), bits)) [[unlikely]] {
+    magnitude = std::bit_cast<float>(bits);
+    return false;
+  }
   // The value lies strictly between w * 10^q and (w + 1) * 10^q, and rounding
   // is monotonic: where both ends give one float, so does the value.
-  if (std::uint32_t up = 0; dropped && (!nearest(w + 1, static_cast<int>(q), up) || up != bits)) return false;
+  if (std::uint32_t up = 0; dropped && (!nearest(w + 1, static_cast<int>(q), up) || up != bits))
+      [[unlikely]] {
+    magnitude = std::bit_cast<float>(bits);
+    return false;
+  }
   magnitude = std::bit_cast<float>(bits);
   return true;
 }
 
-// The fast way's two steps, for 1 <= w < 10^19, which the reader in place
-// knows it has.
-[[gnu::always_inline]] inline bool to_float_steps(std::uint64_t w, std::int64_t q, bool dropped,
-                                                  float& magnitude) {
-  return (!dropped && to_float_small(w, q, magnitude)) || to_float_product(w, q, dropped, magnitude);
-}
-
-// The fast way itself, which to_float_fast(d) and the streaming reader call:
-// the binary32 magnitude nearest to w * 10^q for w >= 1, or, when `dropped`,
-// to some value strictly between w * 10^q and (w + 1) * 10^q (the digits
-// after the first significand_digits were not all zero). True and the value
-// stored only where the result is sure and finite; false sends the decimal to
-// the exact way.
-[[gnu::always_inline]] inline bool to_float_fast(std::uint64_t w, std::int64_t q, bool dropped,
-                                                 float& magnitude) {
-  return w != 0 && w < decimal::significand_end && to_float_steps(w, q, dropped, magnitude);
+// The fast way: the binary32 magnitude nearest to w * 10^q for 1 <= w <
+// 10^19, or, when `dropped`, to some value strictly between w * 10^q and
+// (w + 1) * 10^q (digits after w were not all zero). True and the value
+// stored only where the result is sure and finite; false sends the decimal
+// to the exact way, with the product's rounding of w * 10^q in `magnitude`
+// for q up to q_max (beyond, the decimal overflows). The reader in place
+// calls it with w and q in registers.
+[[gnu::always_inline]] inline bool fast_way(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude) {
+  return (!dropped && small_step(w, q, magnitude)) || product_step(w, q, dropped, magnitude);
 }
 }  // namespace detail
+
+// The binary32 nearest to d, ties to even: the fast way where it is sure,
+// the exact way for the rest, from the fast way's product. The one
+// conversion of a decimal.
+inline conversion to_float(const decimal& d) {
+  if (d.leading.w == 0) return detail::exact_way(d);
+  float magnitude = 0;
+  if (detail::fast_way(d.leading.w, d.leading_exponent(), d.leading.dropped, magnitude))
+    return {d.negative ? -magnitude : magnitude, false};
+  // A sticky digit among the first significand_digits is no part of the
+  // fast way's w: the exact way takes it in its own product.
+  if (d.sticky && d.count < decimal::significand_digits) return detail::exact_way(d);
+  return detail::exact_way(d, std::bit_cast<std::uint32_t>(magnitude));
+}
 
 }  // namespace console

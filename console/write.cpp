@@ -10,6 +10,7 @@
 #include "bignum.hpp"
 #include "binary32.hpp"
 #include "fixed_capacity.hpp"
+#include "uint128.hpp"
 
 namespace console {
 namespace {
@@ -26,10 +27,7 @@ struct digits {
   int exponent;         // of the first digit
 };
 
-// The binary exponent p with 2^p <= value < 2^(p+1) of a finite non-zero
-// float lies in [-149, 127].
-constexpr int min_binary_exponent = binary32::lowest_bit_exponent;
-constexpr int max_binary_exponent = binary32::highest_bit_exponent;
+using detail::uint128;
 
 // Calls check(e, width) for the exponent e and the significand width of every
 // finite non-zero float m * 2^e, and says whether it held for all: subnormals
@@ -38,7 +36,8 @@ template <class Check>
 constexpr bool for_every_float(Check check) {
   for (int width = 1; width < binary32::significand_bits; ++width)
     if (!check(binary32::lowest_bit_exponent, width)) return false;
-  for (int e = binary32::lowest_bit_exponent; e + binary32::significand_bits - 1 <= max_binary_exponent; ++e)
+  for (int e = binary32::lowest_bit_exponent;
+       e + binary32::significand_bits - 1 <= binary32::highest_bit_exponent; ++e)
     if (!check(e, binary32::significand_bits)) return false;
   return true;
 }
@@ -71,40 +70,21 @@ struct truncated {
   bool sticky;
 };
 
-// Two 64-bit halves: enough for m * 5^k below, without a compiler's 128-bit type.
-struct wide {
-  std::uint64_t high;
-  std::uint64_t low;
-};
+constexpr int uint128_bits = 128;
 
-constexpr std::uint64_t low_half = 0xffff'ffff;
-constexpr int wide_bits = 128;
-
-// a * b for b < 2^32, when the product is known to fit in 128 bits.
-constexpr wide multiply(wide a, std::uint64_t b) {
-  const std::uint64_t low_low = (a.low & low_half) * b;
-  const std::uint64_t low_high = (a.low >> 32) * b;
-  const std::uint64_t low = low_low + (low_high << 32);
-  const std::uint64_t carry = (low_high >> 32) + (low < low_low ? 1 : 0);
-  return {a.high * b + carry, low};
+// The decimal exponent k = 6 - floor_log10_pow2(p) that round_to_six scales by.
+constexpr int decimal_scale_for(int e, int width) {
+  return significant_digits - floor_log10_pow2(e + width - 1);
 }
-
-constexpr int bit_width(wide w) {
-  return w.high != 0 ? 64 + static_cast<int>(std::bit_width(w.high))
-                     : static_cast<int>(std::bit_width(w.low));
-}
-
-// The scale k = 6 - floor_log10_pow2(p) that round_to_six picks.
-constexpr int scale_for(int e, int width) { return significant_digits - floor_log10_pow2(e + width - 1); }
 
 // k reaches 51 at the smallest subnormal; 5^51 is below 2^119. The largest
 // m * 5^k is about 2^127.5, at the largest subnormal (m = 2^23 - 1, k = 45):
-// it still fits the 128 bits, which the check of scale below confirms.
-constexpr int max_pow5 = scale_for(binary32::lowest_bit_exponent, 1);
-constexpr auto pow5_table = [] {
-  std::array<wide, max_pow5 + 1> t{};
+// it still fits the 128 bits, which scaling_fits below confirms.
+constexpr int max_pow5 = decimal_scale_for(binary32::lowest_bit_exponent, 1);
+constexpr auto pow5_exact = [] {
+  std::array<uint128, max_pow5 + 1> t{};
   t[0] = {0, 1};
-  for (int i = 1; i <= max_pow5; ++i) t[i] = multiply(t[i - 1], 5);
+  for (int i = 1; i <= max_pow5; ++i) t[i] = detail::multiply(t[i - 1], 5);
   return t;
 }();
 // Each entry is the exact power: no product above wrapped around.
@@ -113,7 +93,7 @@ static_assert([] {
   for (int k = 0; k <= max_pow5; ++k, p.multiply(5)) {
     detail::bignum high = p;
     high.shift_right(64);
-    if (p.low64() != pow5_table[k].low || high.low64() != pow5_table[k].high || high.bit_length() > 64)
+    if (p.low64() != pow5_exact[k].low || high.low64() != pow5_exact[k].high || high.bit_length() > 64)
       return false;
   }
   return true;
@@ -133,23 +113,24 @@ constexpr int max_shift_in_64 = 64 - binary32::significand_bits;
 
 // For e < 0, m * 2^e * 10^k = m * 5^k * 2^-r with r = -(e + k): k grows by
 // about 0.3 for each step down of e, so r > 0 for every float below 2^24.
-constexpr int right_shift_for(int e, int width) { return -(e + scale_for(e, width)); }
+constexpr int right_shift_for(int e, int width) { return -(e + decimal_scale_for(e, width)); }
 
-// The three ways of scale below, and what each needs of every float it meets.
-constexpr bool scale_fits(int e, int width) {
-  const int k = scale_for(e, width);
+// The three ways of truncate_scaled below, and what each needs of every float it meets.
+constexpr bool scaling_fits(int e, int width) {
+  const int k = decimal_scale_for(e, width);
   if (e < 0) {
     const int r = right_shift_for(e, width);
-    return k >= 0 && k <= max_pow5 && width + bit_width(pow5_table[k]) <= wide_bits && r > 0 && r < wide_bits;
+    return k >= 0 && k <= max_pow5 && width + detail::bit_width(pow5_exact[k]) <= uint128_bits && r > 0 &&
+           r < uint128_bits;
   }
   if (e <= max_shift_in_64) return k <= 0 && -k <= max_pow10 && width + e <= 64;
   return k <= 0 && width + e <= detail::bignum::max_bits;
 }
-static_assert(for_every_float(scale_fits));
+static_assert(for_every_float(scaling_fits));
 
-truncated scale(std::uint32_t m, int e, int k) {
+truncated truncate_scaled(std::uint32_t m, int e, int k) {
   if (e < 0) {
-    const wide n = multiply(pow5_table[k], m);
+    const uint128 n = detail::multiply(pow5_exact[k], m);
     const int r = -(e + k);
     if (r >= 64) {
       const std::uint64_t below = n.high & ((std::uint64_t{1} << (r - 64)) - 1);
@@ -171,7 +152,7 @@ truncated scale(std::uint32_t m, int e, int k) {
 digits round_to_six(std::uint32_t m, int e) {
   const int p = e + static_cast<int>(std::bit_width(m)) - 1;  // 2^p <= value < 2^(p+1)
   int exponent = floor_log10_pow2(p);                         // the value's decade, or one below it
-  truncated t = scale(m, e, significant_digits - exponent);
+  truncated t = truncate_scaled(m, e, significant_digits - exponent);
   if (t.value >= seven_digit_end) {
     t.sticky |= t.value % 10 != 0;
     t.value /= 10;
@@ -193,8 +174,8 @@ digits round_to_six(std::uint32_t m, int e) {
 // estimate, and rounding may carry into the next one.
 constexpr int max_exponent_digits = 3;
 constexpr int exponent_end = 1000;  // the least magnitude of more digits
-static_assert(-floor_log10_pow2(min_binary_exponent) < exponent_end &&
-              floor_log10_pow2(max_binary_exponent) + 2 < exponent_end);
+static_assert(-floor_log10_pow2(binary32::lowest_bit_exponent) < exponent_end &&
+              floor_log10_pow2(binary32::highest_bit_exponent) + 2 < exponent_end);
 
 // The longest texts: -0.000123456 or -12345.6 in fixed notation and
 // -1.23456e-045 in scientific.

@@ -11,16 +11,6 @@ float pole_kola(float r) {
   return static_cast<float>(pi * promien * promien);
 }
 
-// The two bases enter already rounded to float; the side stays in double.
-float pole_walca(float promien, float wysokosc) {
-  const float podstawa = pole_kola(promien);
-  const float podstawy = podstawa + podstawa;
-  const double bok = dwa_pi * static_cast<double>(promien) * static_cast<double>(wysokosc);
-  return static_cast<float>(static_cast<double>(podstawy) + bok);
-}
-
-float objetosc_walca(float promien, float wysokosc) { return pole_kola(promien) * wysokosc; }
-
 }  // namespace
 
 int main() {
@@ -30,10 +20,17 @@ int main() {
   console::read_number(promien);
   console::write_text("Podaj wysokosc walca: ");
   console::read_number(wysokosc);
+  const float podstawa = pole_kola(promien);
+  // The two bases enter already rounded to float; the side stays in double.
+  const float podstawy = podstawa + podstawa;
+  const double bok = dwa_pi * static_cast<double>(promien) * static_cast<double>(wysokosc);
+  const auto pole = static_cast<float>(static_cast<double>(podstawy) + bok);
   console::write_text("Pole walca jest rowne: ");
-  console::write_number(pole_walca(promien, wysokosc));
+  console::write_number(pole);
   console::end_line();
+  // The base once more, and the volume in float alone.
+  const float objetosc = pole_kola(promien) * wysokosc;
   console::write_text("Objetosc walca jest rowna: ");
-  console::write_number(objetosc_walca(promien, wysokosc));
+  console::write_number(objetosc);
   return 0;
 }

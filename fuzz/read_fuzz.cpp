@@ -13,10 +13,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "binary32.hpp"
 #include "hex_float.hpp"
 #include "scan.hpp"
+#include "split_source.hpp"
 #include "text_source.hpp"
 #include "write.hpp"
 
@@ -185,15 +187,13 @@ void check_run(std::string_view input) {
   bool at_end = false;
   // A pattern the reader never makes (it has no NaN), to see whether a read stored anything.
   const float untouched = console::binary32::encode({false, console::binary32::special_field, 0x20'0001});
-  // Every successful read takes a digit, so the run ends by a failed read; two
-  // more check that nothing moves after it.
-  for (int after_failure = 0; after_failure < 2;) {
-    if (failed) ++after_failure;
+  // Every successful read takes a digit, so the run ends by a failed read or
+  // at the end. No read takes place after them: that is the dialogue's rule,
+  // in console::read_number, which the programs' tests hold.
+  while (!failed && !at_end) {
     float want = untouched;
     std::size_t want_pos = pos;
-    if (failed || at_end) {
-      failed = true;  // takes nothing
-    } else {
+    {
       while (pos < input.size() && is_space(input[pos])) ++pos;
       want_pos = pos;
       if (pos == input.size()) {
@@ -236,7 +236,53 @@ void check_run(std::string_view input) {
 
 }  // namespace
 
+// The same run with the held bytes cut at every place where a number may
+// stand, as standard input's buffer cuts it: the reader in place stops there,
+// and the streaming reader must go on with what it had read. It must read
+// what the whole text gives, and leave the same bytes.
+void check_cut_runs(std::string_view input) {
+  struct read {
+    std::uint32_t bits;
+    std::size_t consumed;
+    console::input_state state;
+  };
+  const auto run = [](auto& in) {
+    std::vector<read> reads;
+    console::input_state state;
+    while (!state.failed && !state.at_end) {
+      float v = 0;
+      console::scan_number(in, state, v);
+      reads.push_back({std::bit_cast<std::uint32_t>(v), in.consumed(), state});
+    }
+    return reads;
+  };
+  console::text_source whole(input);
+  const std::vector<read> want = run(whole);
+  // Every cut of a short input; of a long one, those in its first bytes.
+  constexpr std::size_t cuts = 64;
+  for (std::size_t cut = 1; cut < input.size() && cut <= cuts; ++cut) {
+    split_source split(input, cut);
+    const std::vector<read> got = run(split);
+    for (std::size_t i = 0; i < want.size() || i < got.size(); ++i) {
+      if (i >= want.size() || i >= got.size())
+        fault(input, cut,
+              "cut after " + std::to_string(cut) + ": " + std::to_string(got.size()) + " reads, want " +
+                  std::to_string(want.size()));
+      const read& g = got[i];
+      const read& w = want[i];
+      if (g.bits != w.bits || g.consumed != w.consumed || g.state.failed != w.state.failed ||
+          g.state.at_end != w.state.at_end)
+        fault(input, cut,
+              "cut after " + std::to_string(cut) + ", read " + std::to_string(i) + ": " +
+                  hex(std::bit_cast<float>(g.bits)) + " after " + std::to_string(g.consumed) + ", want " +
+                  hex(std::bit_cast<float>(w.bits)) + " after " + std::to_string(w.consumed));
+    }
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  check_run(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  check_run(input);
+  check_cut_runs(input);
   return 0;
 }

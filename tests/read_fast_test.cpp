@@ -15,37 +15,25 @@
 #include <string>
 #include <utility>
 
-#include "byte_source.hpp"
 #include "decimal.hpp"
+#include "decimal_builder.hpp"
+#include "float_digits.hpp"
 #include "hex_float.hpp"
-#include "scan.hpp"
-#include "text_source.hpp"
 #include "to_float.hpp"
 
 namespace {
 
 using console::decimal;
 
-// digits (significant, any length) * 10^exponent, plus a little if sticky.
-// Digits beyond max_digits turn into the sticky flag, as the reader does.
-decimal make(const std::string& digits, std::int64_t exponent, bool sticky = false, bool negative = false) {
-  decimal d;
-  d.negative = negative;
-  std::size_t first = digits.find_first_not_of('0');
-  if (first == std::string::npos) first = digits.size();
-  const std::size_t n = digits.size() - first;
-  const std::size_t kept = std::min<std::size_t>(n, decimal::max_digits);
-  for (std::size_t i = 0; i < kept; ++i) d.digits[i] = static_cast<std::uint8_t>(digits[first + i] - '0');
-  d.count = static_cast<int>(kept);
-  d.sticky = sticky || digits.find_first_not_of('0', first + kept) != std::string::npos;
-  d.exponent = exponent + static_cast<std::int64_t>(n - kept);
-  return d;
-}
-
-std::string shown(const decimal& d) {
-  std::string s = d.negative ? "-" : "";
-  for (int i = 0; i < d.count; ++i) s += static_cast<char>('0' + d.digits[i]);
-  return s + (d.sticky ? "(+)" : "") + "e" + std::to_string(d.exponent);
+// The fast way alone, as to_float takes it: true and the value stored where
+// it claims a result.
+bool fast_way(const decimal& d, float& value) {
+  float magnitude = 0;
+  if (d.leading.w == 0 ||
+      !console::detail::fast_way(d.leading.w, d.leading_exponent(), d.leading.dropped, magnitude))
+    return false;
+  value = d.negative ? -magnitude : magnitude;
+  return true;
 }
 
 struct tally {
@@ -58,35 +46,12 @@ struct tally {
 void check(const decimal& d, tally& t) {
   ++t.cases;
   float fast = 0;
-  if (!console::detail::to_float_fast(d, fast)) return;
+  if (!fast_way(d, fast)) return;
   ++t.decided;
-  const console::conversion exact = console::detail::to_float_exact(d);
+  const console::conversion exact = console::detail::exact_way(d);
   EXPECT_FALSE(exact.overflow) << shown(d) << ": fast gave " << hex(fast) << " for an overflow";
   EXPECT_EQ(std::bit_cast<std::uint32_t>(fast), std::bit_cast<std::uint32_t>(exact.value))
       << shown(d) << ": fast " << hex(fast) << ", exact " << hex(exact.value);
-}
-
-std::string random_digits(std::mt19937_64& rng, int n) {
-  std::string s(1, static_cast<char>('1' + rng() % 9));
-  while (static_cast<int>(s.size()) < n) s += static_cast<char>('0' + rng() % 10);
-  return s;
-}
-
-// The exact decimal digits of a double (every midpoint between two floats is
-// one: 25 significant bits) and the decade of the first digit.
-struct exact_text {
-  std::string digits;
-  int decade;
-};
-
-exact_text exact_digits(double v) {
-  char buf[200];
-  std::snprintf(buf, sizeof buf, "%.130e", v);  // beyond the 113 digits a midpoint can have
-  const std::string s(buf);
-  const std::size_t e = s.find('e');
-  std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  return {digits, std::stoi(s.substr(e + 1))};
 }
 
 // The first n digits of x read as a decimal, below x (the rest as sticky) and
@@ -95,15 +60,15 @@ void check_cut(const exact_text& x, std::size_t n, bool negative, tally& t) {
   const std::string head = x.digits.substr(0, n);
   const std::int64_t last = x.decade - static_cast<std::int64_t>(head.size()) + 1;
   const bool rest = x.digits.find_first_not_of('0', head.size()) != std::string::npos;
-  check(make(head, last, rest, negative), t);
+  check(make_decimal(head, last, rest, negative), t);
   // All nines carry into a 1 with the exponent of the digit above the first.
   std::string up = head;
   std::size_t i = up.size();
   while (i > 0 && up[i - 1] == '9') up[--i] = '0';
   if (i == 0)
-    check(make("1", last + static_cast<std::int64_t>(head.size()), false, negative), t);
+    check(make_decimal("1", last + static_cast<std::int64_t>(head.size()), false, negative), t);
   else
-    check(make(up.replace(i - 1, 1, 1, static_cast<char>(up[i - 1] + 1)), last, false, negative), t);
+    check(make_decimal(up.replace(i - 1, 1, 1, static_cast<char>(up[i - 1] + 1)), last, false, negative), t);
 }
 
 // A float's neighbourhood: its own exact digits, the midpoint above it
@@ -112,7 +77,8 @@ void check_around(std::uint32_t bits, bool negative, tally& t) {
   const auto lo = static_cast<double>(std::bit_cast<float>(bits));
   const double hi = bits == 0x7f7f'ffffu ? 0x1p128 : static_cast<double>(std::bit_cast<float>(bits + 1));
   for (const exact_text& x : {exact_digits(lo), exact_digits(lo + (hi - lo) / 2)}) {
-    check(make(x.digits, x.decade - static_cast<std::int64_t>(x.digits.size()) + 1, false, negative), t);
+    check(make_decimal(x.digits, x.decade - static_cast<std::int64_t>(x.digits.size()) + 1, false, negative),
+          t);
     for (std::size_t n = 1; n <= 25 && n < x.digits.size(); ++n) check_cut(x, n, negative, t);
     for (std::size_t n = 30; n < x.digits.size(); n += 17) check_cut(x, n, negative, t);
   }
@@ -125,7 +91,7 @@ TEST(fast_path, random_decimals_of_one_to_nineteen_digits) {
     const int n = 1 + static_cast<int>(rng() % decimal::significand_digits);
     // The first digit's decade from far below the subnormals to past the overflow.
     const int decade = -70 + static_cast<int>(rng() % 120);
-    check(make(random_digits(rng, n), decade - n + 1, false, (rng() & 1) != 0), t);
+    check(make_decimal(random_digits(rng, n), decade - n + 1, false, (rng() & 1) != 0), t);
   }
   // One pattern in 2^38 or fewer of the product leaves the fast way unsure;
   // the rest that it leaves are the overflows.
@@ -138,7 +104,7 @@ TEST(fast_path, random_decimals_longer_than_nineteen_digits) {
   for (int i = 0; i < 30'000 && !HasFailure(); ++i) {
     const int n = 20 + static_cast<int>(rng() % 100);
     const int decade = -50 + static_cast<int>(rng() % 90);
-    check(make(random_digits(rng, n), decade - n + 1, rng() % 4 == 0, (rng() & 1) != 0), t);
+    check(make_decimal(random_digits(rng, n), decade - n + 1, rng() % 4 == 0, (rng() & 1) != 0), t);
   }
   EXPECT_GT(t.decided, t.cases * 9 / 10) << t.decided << " of " << t.cases;
 }
@@ -175,7 +141,7 @@ TEST(fast_path, ties_of_nineteen_digits_or_fewer) {
       const exact_text mid = exact_digits(static_cast<double>(lo) + (static_cast<double>(hi) - lo) / 2);
       if (mid.digits.size() > decimal::significand_digits) continue;
       ++ties;
-      check(make(mid.digits, mid.decade - static_cast<std::int64_t>(mid.digits.size()) + 1), t);
+      check(make_decimal(mid.digits, mid.decade - static_cast<std::int64_t>(mid.digits.size()) + 1), t);
     }
   EXPECT_GT(ties, 25'000);
   EXPECT_GT(t.decided, t.cases / 2) << t.decided << " of " << t.cases;
@@ -189,11 +155,83 @@ TEST(fast_path, range_ends) {
     for (const bool negative : {false, true}) check_around(bits, negative, t);
   for (int decade = 30; decade <= 45; ++decade)
     for (const char* digits : {"1", "34028235677973366163", "3402823567797336616", "9999999999999999999"})
-      check(make(digits, decade - static_cast<std::int64_t>(std::string(digits).size()) + 1), t);
+      check(make_decimal(digits, decade - static_cast<std::int64_t>(std::string(digits).size()) + 1), t);
   for (const std::int64_t exponent : {decimal::exponent_limit, -decimal::exponent_limit, std::int64_t{-65},
                                       std::int64_t{-64}, std::int64_t{-84}})
-    check(make("9999999999999999999", exponent, true), t);
+    check(make_decimal("9999999999999999999", exponent, true), t);
 }
+
+// ---- the fast way against the exact way, next to float midpoints ----
+
+// Its midpoints need a 128-bit integer, which i386 has not: there the fast
+// way's other tests set it against the exact way alone.
+#if defined(__SIZEOF_INT128__)
+
+__extension__ using u128 = unsigned __int128;  // wide enough for every midpoint here
+
+u128 pow5(int n) {
+  u128 p = 1;
+  while (n-- > 0) p *= 5;
+  return p;
+}
+
+std::string digits_of(u128 v) {
+  std::string s;
+  do {
+    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v != 0);
+  return s;
+}
+
+// The decimals of `count` digits times 10^exponent just below and just above
+// the midpoints of random floats: the classic trap of rounding to double and
+// then to float. Wherever the fast way answers, it must agree with the exact one.
+TEST(differential, fast_way_agrees_with_exact_way_next_to_float_midpoints) {
+  std::mt19937_64 rng(20261222);
+  for (const int exponent : {-23, -22, 22, 23})
+    for (const int count : {15, 16, 17}) {
+      // The midpoints whose quotient by 10^exponent has `count` digits.
+      const double lo = std::pow(10.0, count - 1 + exponent);
+      const double hi =
+          std::min(std::pow(10.0, count + exponent), static_cast<double>(std::numeric_limits<float>::max()));
+      if (lo >= hi) continue;
+      const auto first = std::bit_cast<std::uint32_t>(static_cast<float>(lo));
+      const auto last = std::bit_cast<std::uint32_t>(static_cast<float>(hi));
+      for (int i = 0; i < 4000; ++i) {
+        const std::uint32_t bits = first + static_cast<std::uint32_t>(rng() % (last - first));
+        // The midpoint above the float: m * 2^k with m odd.
+        const u128 m = 2 * u128{(bits & 0x7f'ffffu) | 0x80'0000u} + 1;
+        const int k = static_cast<int>(bits >> 23) - 127 - 24;
+        u128 below;  // floor(midpoint / 10^exponent)
+        bool exact;
+        if (exponent < 0) {  // m * 5^-e * 2^(k-e)
+          const u128 x = m * pow5(-exponent);
+          const int shift = k - exponent;
+          below = shift >= 0 ? x << shift : x >> -shift;
+          exact = shift >= 0 || (x & ((u128{1} << -shift) - 1)) == 0;
+        } else {  // m * 2^(k-e) / 5^e
+          const u128 x = m << (k - exponent);
+          below = x / pow5(exponent);
+          exact = x % pow5(exponent) == 0;
+        }
+        for (const u128 w : {exact ? below - 1 : below, below + 1}) {
+          const std::string digits = digits_of(w);
+          if (static_cast<int>(digits.size()) != count) continue;
+          const bool negative = (rng() & 1) != 0;
+          const decimal d = make_decimal(digits, exponent, false, negative);
+          float fast = 0;
+          if (!fast_way(d, fast)) continue;
+          const float exact_value = console::detail::exact_way(d).value;
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(fast), std::bit_cast<std::uint32_t>(exact_value))
+              << (negative ? "-" : "") << digits << "e" << exponent << ": fast " << hex(fast) << ", exact "
+              << hex(exact_value);
+        }
+      }
+    }
+}
+
+#endif  // __SIZEOF_INT128__
 
 // The exact way on the ties where floats lie 1 and 2 apart, [2^23, 2^25):
 // there the midpoint's scale 2^(k - 1) turns from lifting the decimal (k = 0)
@@ -215,15 +253,16 @@ TEST(exact_way, ties_between_floats_one_and_two_apart) {
       decimal d;
       float value;
     } cases[] = {
-        {make(tenths, -1), even},
-        {gap == 2 ? make(tenths.substr(0, tenths.size() - 1), 0) : make(tenths + "0", -2), even},
-        {make(tenths, -1, true), high},
-        {make(less, -8), low},
-        {make(tenths, -1, false, true), -even},
-        {make(tenths, -1, true, true), -high},
+        {make_decimal(tenths, -1), even},
+        {gap == 2 ? make_decimal(tenths.substr(0, tenths.size() - 1), 0) : make_decimal(tenths + "0", -2),
+         even},
+        {make_decimal(tenths, -1, true), high},
+        {make_decimal(less, -8), low},
+        {make_decimal(tenths, -1, false, true), -even},
+        {make_decimal(tenths, -1, true, true), -high},
     };
     for (const auto& c : cases) {
-      const float exact = console::detail::to_float_exact(c.d).value;
+      const float exact = console::detail::exact_way(c.d).value;
       EXPECT_EQ(std::bit_cast<std::uint32_t>(exact), std::bit_cast<std::uint32_t>(c.value))
           << shown(c.d) << ": exact " << hex(exact) << ", want " << hex(c.value);
     }
@@ -258,106 +297,11 @@ TEST(product, by_halves_carries_the_middle_sum) {
     // Some with a half all ones, where the carries gather.
     const std::uint64_t a = rng() | (i % 3 == 0 ? 0xffff'ffff : 0);
     const std::uint64_t b = rng() | (i % 5 == 0 ? all << 32 : 0);
-    const console::detail::product halves = console::detail::multiply_by_halves(a, b);
-    const console::detail::product native = console::detail::multiply(a, b);
+    const console::detail::uint128 halves = console::detail::multiply_by_halves(a, b);
+    const console::detail::uint128 native = console::detail::multiply(a, b);
     EXPECT_EQ(halves.high, native.high) << std::hex << "0x" << a << " * 0x" << b;
     EXPECT_EQ(halves.low, native.low) << std::hex << "0x" << a << " * 0x" << b;
   }
 }
 
 }  // namespace
-
-// ---- numbers read in place from held bytes ----
-
-// A number with a line end after it is read in place from a text source, and
-// must come out as the byte-by-byte reading gives it.
-void expect_same_reading(const std::string& number) {
-  const std::string text = number + '\n';
-  console::text_source held(text);
-  byte_source bytes(text);
-  console::input_state a;
-  console::input_state b;
-  float x = -1;
-  float y = -1;
-  console::scan_number(held, a, x);
-  console::scan_number(bytes, b, y);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y))
-      << '"' << number.substr(0, 80) << "\" in place " << hex(x) << ", byte by byte " << hex(y);
-  EXPECT_EQ(a.failed, b.failed) << number.substr(0, 80);
-  EXPECT_EQ(held.consumed(), bytes.consumed()) << number.substr(0, 80);
-}
-
-std::string written(const exact_text& x, std::size_t n) {
-  const std::string head = x.digits.substr(0, n);
-  return head.substr(0, 1) + "." + head.substr(1) + "e" + std::to_string(x.decade);
-}
-
-// Floats in their nine-digit form and the midpoints beside them cut after
-// 19 + 8k digits (where a digit after the first nineteen falls in a word
-// taken at once) or not cut, in every binade.
-TEST(read_in_place, agrees_with_byte_by_byte_beside_floats_and_midpoints) {
-  std::mt19937_64 rng(17);
-  for (std::uint32_t field = 0; field < 255 && !HasFailure(); ++field)
-    for (int i = 0; i < 24; ++i) {
-      const std::uint32_t bits = (field << 23) | static_cast<std::uint32_t>(rng() % (1u << 23));
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(std::bit_cast<float>(bits)));
-      expect_same_reading(buf);
-      const auto lo = static_cast<double>(std::bit_cast<float>(bits));
-      const double hi = bits == 0x7f7f'ffffu ? 0x1p128 : static_cast<double>(std::bit_cast<float>(bits + 1));
-      const exact_text mid = exact_digits(lo + (hi - lo) / 2);
-      expect_same_reading(written(mid, mid.digits.size()));
-      for (std::size_t n = decimal::significand_digits; n < mid.digits.size(); n += 8)
-        expect_same_reading(written(mid, n + 1 + rng() % 8));
-    }
-}
-
-// Numbers longer than nineteen digits, leading zeros or not, with the point
-// at every place and an exponent or none: the in-place reader gathers the
-// first nineteen and takes the others apart, on either side of the point.
-TEST(read_in_place, long_numbers_with_the_point_at_every_place) {
-  std::mt19937_64 rng(29);
-  for (int n = 18; n <= 44 && !HasFailure(); n += 2)
-    for (const int zeros : {0, 1, 21}) {
-      std::string digits = std::string(static_cast<std::size_t>(zeros), '0') + random_digits(rng, n);
-      // Trailing zeros: for the shorter ones no digit dropped is other than 0.
-      if (rng() % 2 == 0) digits.replace(digits.size() - 8, 8, "00000000");
-      std::string exponent;
-      if (rng() % 2 == 0) exponent.append("e").append(std::to_string(static_cast<int>(rng() % 60) - 40));
-      expect_same_reading(digits + exponent);
-      for (std::size_t point = 0; point <= digits.size(); ++point)
-        expect_same_reading(digits.substr(0, point) + "." + digits.substr(point) + exponent);
-    }
-}
-
-// Signs, of the number and of its exponent, where they belong and where they
-// do not: the reader in place looks for digits first and for a sign only
-// where there are none, and must take what the byte-by-byte reading takes.
-TEST(read_in_place, signs_before_the_digits_and_nowhere_else) {
-  for (const char* number :
-       {"+5",           "-5",     "+-5",   "-+5",   "--5",     "++5",    "+",      "-",     "-.5",
-        "+.5",          "-.",     "+0",    "-0",    "-0.0e+0", "5-3",    "5+3",    "-5-3",  "5.-3",
-        "5.5+3",        "1e+5",   "1e-5",  "1e5",   "1e+-5",   "1e-+5",  "1e--5",  "1e+",   "1e-",
-        "1e",           "1e5-3",  "1e1-3", "1e1+3", "2e-1-3",  "-1e+38", "+1e-45", "1e+05", "-1e-0000005",
-        "1e+123456789", "-9e-50", "5e+.",  "-7E-3", "+7E+3"})
-    expect_same_reading(number);
-}
-
-// A non-zero digit far behind a tie, alone in a run of zeros, at every offset
-// against the eight-byte words and the blocks of the scan.
-TEST(read_in_place, a_lone_far_digit_lifts_a_tie) {
-  const std::string tie = "1.000000059604644775390625";  // 1 + 2^-24
-  const float up = std::nextafter(1.f, 2.f);
-  for (std::size_t zeros = 0; zeros < 700 && !HasFailure(); zeros += 13)
-    for (const std::size_t after : {std::size_t{0}, std::size_t{5}, std::size_t{300}}) {
-      const std::string number = tie + std::string(zeros, '0') + "1" + std::string(after, '0');
-      expect_same_reading(number);
-      const std::string text = number + '\n';
-      console::text_source in(text);
-      console::input_state state;
-      float v = 0;
-      console::scan_number(in, state, v);
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(v), std::bit_cast<std::uint32_t>(up))
-          << zeros << " zeros, " << hex(v);
-    }
-}

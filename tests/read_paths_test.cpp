@@ -1,4 +1,4 @@
-// The reader takes long runs from a buffered source in blocks and from any
+// The reader takes long runs from a holding source in blocks and from any
 // other source one byte at a time; standard input is read in blocks when it
 // is a file and as a stream when it is a pipe. Every way must read the same
 // numbers and leave the same bytes.
@@ -21,8 +21,10 @@
 
 #include "byte_source.hpp"
 #include "decimal.hpp"
+#include "float_digits.hpp"
 #include "hex_float.hpp"
 #include "scan.hpp"
+#include "split_source.hpp"
 #include "stdin_source.hpp"
 #include "text_source.hpp"
 
@@ -67,17 +69,17 @@ std::string random_text(std::mt19937& g) {
   return s;
 }
 
-TEST(read_paths, buffered_and_byte_sources_agree) {
+TEST(read_paths, holding_and_byte_sources_agree) {
   std::mt19937 g(20240601);  // fixed: a failure repeats
   constexpr int cases = 400;
   for (int i = 0; i < cases; ++i) {
     const std::string text = random_text(g);
-    console::text_source buffered(text);
+    console::text_source in_place(text);
     byte_source bytes(text);
-    const outcome a = read_all(buffered);
+    const outcome a = read_all(in_place);
     const outcome b = read_all(bytes);
     ASSERT_EQ(a, b) << "case " << i << ", " << text.size() << " bytes";
-    ASSERT_EQ(buffered.consumed(), bytes.consumed()) << "case " << i;
+    ASSERT_EQ(in_place.consumed(), bytes.consumed()) << "case " << i;
   }
 }
 
@@ -200,6 +202,155 @@ TEST(read_paths, a_nonzero_digit_at_the_end_of_a_block_then_zeros) {
                                    << hex(std::bit_cast<float>(up));
       }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- numbers read in place from held bytes, against byte by byte ----
+
+// A number with a line end after it is read in place from a text source, and
+// must come out as the byte-by-byte reading gives it.
+void expect_same_reading(const std::string& number) {
+  const std::string text = number + '\n';
+  console::text_source held(text);
+  byte_source bytes(text);
+  console::input_state a;
+  console::input_state b;
+  float x = -1;
+  float y = -1;
+  console::scan_number(held, a, x);
+  console::scan_number(bytes, b, y);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y))
+      << '"' << number.substr(0, 80) << "\" in place " << hex(x) << ", byte by byte " << hex(y);
+  EXPECT_EQ(a.failed, b.failed) << number.substr(0, 80);
+  EXPECT_EQ(held.consumed(), bytes.consumed()) << number.substr(0, 80);
+}
+
+std::string written(const exact_text& x, std::size_t n) {
+  const std::string head = x.digits.substr(0, n);
+  return head.substr(0, 1) + "." + head.substr(1) + "e" + std::to_string(x.decade);
+}
+
+// Floats in their nine-digit form and the midpoints beside them cut after
+// 19 + 8k digits (where a digit after the first nineteen falls in a word
+// taken at once) or not cut, in every binade.
+TEST(read_in_place, agrees_with_byte_by_byte_beside_floats_and_midpoints) {
+  std::mt19937_64 rng(17);
+  for (std::uint32_t field = 0; field < 255 && !HasFailure(); ++field)
+    for (int i = 0; i < 24; ++i) {
+      const std::uint32_t bits = (field << 23) | static_cast<std::uint32_t>(rng() % (1u << 23));
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(std::bit_cast<float>(bits)));
+      expect_same_reading(buf);
+      const auto lo = static_cast<double>(std::bit_cast<float>(bits));
+      const double hi = bits == 0x7f7f'ffffu ? 0x1p128 : static_cast<double>(std::bit_cast<float>(bits + 1));
+      const exact_text mid = exact_digits(lo + (hi - lo) / 2);
+      expect_same_reading(written(mid, mid.digits.size()));
+      for (std::size_t n = console::decimal::significand_digits; n < mid.digits.size(); n += 8)
+        expect_same_reading(written(mid, n + 1 + rng() % 8));
+    }
+}
+
+// Numbers longer than nineteen digits, leading zeros or not, with the point
+// at every place and an exponent or none: the in-place reader gathers the
+// first nineteen and takes the others apart, on either side of the point.
+TEST(read_in_place, long_numbers_with_the_point_at_every_place) {
+  std::mt19937_64 rng(29);
+  for (int n = 18; n <= 44 && !HasFailure(); n += 2)
+    for (const int zeros : {0, 1, 21}) {
+      std::string digits = std::string(static_cast<std::size_t>(zeros), '0') + random_digits(rng, n);
+      // Trailing zeros: for the shorter ones no digit dropped is other than 0.
+      if (rng() % 2 == 0) digits.replace(digits.size() - 8, 8, "00000000");
+      std::string exponent;
+      if (rng() % 2 == 0) exponent.append("e").append(std::to_string(static_cast<int>(rng() % 60) - 40));
+      expect_same_reading(digits + exponent);
+      for (std::size_t point = 0; point <= digits.size(); ++point)
+        expect_same_reading(digits.substr(0, point) + "." + digits.substr(point) + exponent);
+    }
+}
+
+// Signs, of the number and of its exponent, where they belong and where they
+// do not: the reader in place looks for digits first and for a sign only
+// where there are none, and must take what the byte-by-byte reading takes.
+TEST(read_in_place, signs_before_the_digits_and_nowhere_else) {
+  for (const char* number :
+       {"+5",           "-5",     "+-5",   "-+5",   "--5",     "++5",    "+",      "-",     "-.5",
+        "+.5",          "-.",     "+0",    "-0",    "-0.0e+0", "5-3",    "5+3",    "-5-3",  "5.-3",
+        "5.5+3",        "1e+5",   "1e-5",  "1e5",   "1e+-5",   "1e-+5",  "1e--5",  "1e+",   "1e-",
+        "1e",           "1e5-3",  "1e1-3", "1e1+3", "2e-1-3",  "-1e+38", "+1e-45", "1e+05", "-1e-0000005",
+        "1e+123456789", "-9e-50", "5e+.",  "-7E-3", "+7E+3"})
+    expect_same_reading(number);
+}
+
+// A non-zero digit far behind a tie, alone in a run of zeros, at every offset
+// against the eight-byte words and the blocks of the scan.
+TEST(read_in_place, a_lone_far_digit_lifts_a_tie) {
+  const std::string tie = "1.000000059604644775390625";  // 1 + 2^-24
+  const float up = std::nextafter(1.f, 2.f);
+  for (std::size_t zeros = 0; zeros < 700 && !HasFailure(); zeros += 13)
+    for (const std::size_t after : {std::size_t{0}, std::size_t{5}, std::size_t{300}}) {
+      const std::string number = tie + std::string(zeros, '0') + "1" + std::string(after, '0');
+      expect_same_reading(number);
+      const std::string text = number + '\n';
+      console::text_source in(text);
+      console::input_state state;
+      float v = 0;
+      console::scan_number(in, state, v);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(v), std::bit_cast<std::uint32_t>(up))
+          << zeros << " zeros, " << hex(v);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(read_paths, a_number_cut_by_the_end_of_the_held_bytes_at_every_byte) {
+  for (const char* number : {"7",
+                             "-7",
+                             "+70.5",
+                             "123456789",
+                             "0.000123",
+                             "-.5",
+                             "5.",
+                             "1e5",
+                             "1e+05",
+                             "1e-5",
+                             "2.5E-3",
+                             "-9e-50",
+                             "1e39",
+                             "-1e40",
+                             "3.4028235e38",
+                             "1e",
+                             "1e+",
+                             "1e-x",
+                             "5e+.",
+                             "-",
+                             ".",
+                             "x",
+                             "1.2.3",
+                             "00012.5e1",
+                             "1.000000059604644775390625",
+                             "16777217",
+                             "1e123456789012",
+                             "1e-0000000000005",
+                             "0.1234567890123456789",
+                             "1234567890123456789",
+                             "98765432109876543.21e-3",
+                             "1.00000005960464477539062500000000001",
+                             "7.0064923216240854e-46",
+                             "7.006492321624085e-46"}) {
+    const std::string text = std::string(" ") + number + " 2";
+    console::text_source whole(text);
+    const outcome want = read_all(whole);
+    for (std::size_t cut = 1; cut < text.size(); ++cut) {
+      split_source split(text, cut);
+      EXPECT_EQ(read_all(split), want) << '"' << number << "\" cut after " << cut << " bytes";
+      EXPECT_EQ(split.consumed(), whole.consumed()) << '"' << number << "\" cut after " << cut << " bytes";
+    }
+  }
 }
 
 }  // namespace

@@ -12,11 +12,11 @@
 #include <random>
 #include <string>
 
+#include "byte_source.hpp"
 #include "decimal.hpp"
 #include "hex_float.hpp"
 #include "scan.hpp"
 #include "text_source.hpp"
-#include "to_float.hpp"
 
 namespace {
 
@@ -115,7 +115,11 @@ TEST(syntax, a_nul_byte_is_no_white_space) {
   EXPECT_EQ(r.consumed, 0u);
 }
 
-TEST(states, once_failed_or_ended_every_read_takes_nothing) {
+// What one read leaves for the next: the state and the bytes not taken. A
+// second read takes place only where the first left the input good; that no
+// read takes place after a failure or the end is the dialogue's rule, in
+// console::read_number, and the programs' failed_reads tests hold it.
+TEST(states, each_read_leaves_the_state_and_the_rest_of_the_input) {
   struct sequence {
     const char* input;
     float first, second;
@@ -126,7 +130,7 @@ TEST(states, once_failed_or_ended_every_read_takes_nothing) {
       {"2 10", 2, 10, false, true, 4},
       {"2x 10", 2, 0, true, false, 1},
       {"7\n", 7, -1, true, true, 2},  // the line end is skipped, then the input ends
-      {"5", 5, -1, true, true, 1},    // ended right behind the number: the next read takes nothing
+      {"5", 5, -1, false, true, 1},   // ended right behind the number, which still counts as read
       {"1e39 3", max_float, -1, true, false, 4},
       {"", -1, -1, true, true, 0},
   };
@@ -136,7 +140,7 @@ TEST(states, once_failed_or_ended_every_read_takes_nothing) {
     float a = -1;
     float b = -1;
     console::scan_number(in, state, a);
-    console::scan_number(in, state, b);
+    if (!state.failed && !state.at_end) console::scan_number(in, state, b);
     expect_bits(s.input, a, s.first);
     expect_bits(s.input, b, s.second);
     EXPECT_EQ(state.failed, s.failed) << s.input;
@@ -290,15 +294,6 @@ INSTANTIATE_TEST_SUITE_P(double_rounding, rounding,
 // A tie broken by one non-zero digit among the dropped ones, with zeros after
 // it: the sticky flag must keep any dropped digit, not only the last one or the
 // last eight. Read in blocks and byte by byte.
-class bytes_only {
- public:
-  explicit bytes_only(std::string_view text) : in_(text) {}
-  [[nodiscard]] int peek() const { return in_.peek(); }
-  void bump() { in_.bump(); }
-
- private:
-  console::text_source in_;
-};
 
 TEST(sticky, any_dropped_nonzero_digit_breaks_a_tie) {
   // 1 + 2^-24 has 25 significant digits and 16777217 has 8: after 88 and 105
@@ -321,7 +316,7 @@ TEST(sticky, any_dropped_nonzero_digit_breaks_a_tie) {
           const one_read blocks = read_once(s);
           expect_bits(s, blocks.value, t.up);
           EXPECT_EQ(blocks.consumed, s.size());
-          bytes_only bytes(s);
+          byte_source bytes(s);
           input_state state;
           float value = 0;
           console::scan_number(bytes, state, value);
@@ -347,7 +342,7 @@ void expect_read_every_way(const std::string& text, float want) {
   };
   expect_read(console::text_source(text + '\n'), "in place");
   expect_read(console::text_source(text), "held, may go on");
-  expect_read(bytes_only(text), "byte by byte");
+  expect_read(byte_source(text), "byte by byte");
 }
 
 TEST(sticky, a_nonzero_word_before_words_of_zeros) {
@@ -448,11 +443,11 @@ class generated_blocks {
   generated_blocks(std::string head, std::uint64_t zeros, std::string tail)
       : head_(std::move(head)), tail_(std::move(tail)), count_(zeros) {}
   [[nodiscard]] int peek() const {
-    const std::string_view held = buffered();
-    return held.empty() ? -1 : static_cast<unsigned char>(held[0]);
+    const std::string_view bytes = held();
+    return bytes.empty() ? -1 : static_cast<unsigned char>(bytes[0]);
   }
   void bump() { ++pos_; }
-  [[nodiscard]] std::string_view buffered() const {
+  [[nodiscard]] std::string_view held() const {
     static const std::string block(std::size_t{1} << 16, '0');
     if (pos_ < head_.size()) return std::string_view(head_).substr(pos_);
     if (pos_ - head_.size() < count_)
@@ -489,85 +484,6 @@ TEST(long_input, a_billion_zeros_and_an_exponent_that_brings_them_back) {
     EXPECT_TRUE(state.at_end);
   }
 }
-
-// ---- the fast way against the exact way, next to float midpoints ----
-
-// Its midpoints need a 128-bit integer, which i386 has not: there the fast
-// way's tests in read_fast_test.cpp set it against the exact way alone.
-#if defined(__SIZEOF_INT128__)
-__extension__ using u128 = unsigned __int128;  // wide enough for every midpoint here
-
-u128 pow5(int n) {
-  u128 p = 1;
-  while (n-- > 0) p *= 5;
-  return p;
-}
-
-std::string digits_of(u128 v) {
-  std::string s;
-  do {
-    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-    v /= 10;
-  } while (v != 0);
-  return s;
-}
-
-console::decimal decimal_of(const std::string& digits, int exponent, bool negative) {
-  console::decimal d;
-  for (const char c : digits)
-    d.digits[static_cast<std::size_t>(d.count++)] = static_cast<std::uint8_t>(c - '0');
-  d.exponent = exponent;
-  d.negative = negative;
-  return d;
-}
-
-// The decimals of `count` digits times 10^exponent just below and just above
-// the midpoints of random floats: the classic trap of rounding to double and
-// then to float. Wherever the fast way answers, it must agree with the exact one.
-TEST(differential, fast_way_agrees_with_exact_way_next_to_float_midpoints) {
-  std::mt19937_64 rng(20261222);
-  for (const int exponent : {-23, -22, 22, 23})
-    for (const int count : {15, 16, 17}) {
-      // The midpoints whose quotient by 10^exponent has `count` digits.
-      const double lo = std::pow(10.0, count - 1 + exponent);
-      const double hi = std::min(std::pow(10.0, count + exponent), static_cast<double>(max_float));
-      if (lo >= hi) continue;
-      const auto first = std::bit_cast<std::uint32_t>(static_cast<float>(lo));
-      const auto last = std::bit_cast<std::uint32_t>(static_cast<float>(hi));
-      for (int i = 0; i < 4000; ++i) {
-        const std::uint32_t bits = first + static_cast<std::uint32_t>(rng() % (last - first));
-        // The midpoint above the float: m * 2^k with m odd.
-        const u128 m = 2 * u128{(bits & 0x7f'ffffu) | 0x80'0000u} + 1;
-        const int k = static_cast<int>(bits >> 23) - 127 - 24;
-        u128 below;  // floor(midpoint / 10^exponent)
-        bool exact;
-        if (exponent < 0) {  // m * 5^-e * 2^(k-e)
-          const u128 x = m * pow5(-exponent);
-          const int shift = k - exponent;
-          below = shift >= 0 ? x << shift : x >> -shift;
-          exact = shift >= 0 || (x & ((u128{1} << -shift) - 1)) == 0;
-        } else {  // m * 2^(k-e) / 5^e
-          const u128 x = m << (k - exponent);
-          below = x / pow5(exponent);
-          exact = x % pow5(exponent) == 0;
-        }
-        for (const u128 w : {exact ? below - 1 : below, below + 1}) {
-          const std::string digits = digits_of(w);
-          if (static_cast<int>(digits.size()) != count) continue;
-          const bool negative = (rng() & 1) != 0;
-          const console::decimal d = decimal_of(digits, exponent, negative);
-          float fast = 0;
-          if (!console::detail::to_float_fast(d, fast)) continue;
-          const float exact_value = console::detail::to_float_exact(d).value;
-          ASSERT_EQ(std::bit_cast<std::uint32_t>(fast), std::bit_cast<std::uint32_t>(exact_value))
-              << (negative ? "-" : "") << digits << "e" << exponent << ": fast " << hex(fast) << ", exact "
-              << hex(exact_value);
-        }
-      }
-    }
-}
-
-#endif  // __SIZEOF_INT128__
 
 // ---- against the C library, on random decimals of every shape ----
 
