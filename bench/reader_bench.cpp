@@ -1,8 +1,9 @@
 // The reader beside other parsers of text held in memory, so that only the
-// parsing is timed. Per number: a million numbers of one kind an iteration,
-// each parser storing every value, and every parser's values checked bit for
-// bit against strtof's after its run (a mismatch fails the benchmark). Per
-// byte: one long digit string, long white space, and typical short answers.
+// parsing is timed. Per number: a million numbers of one kind, one a line as
+// the programs meet them, each parser storing every value, and every parser's
+// values checked bit for bit against strtof's (a mismatch fails the
+// benchmark); each parser alone, and side by side in chunks. Per byte: one
+// long digit string, long white space, and typical short answers.
 
 #include <benchmark/benchmark.h>
 #include <fast_float/fast_float.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -39,15 +41,45 @@ std::string short_number(std::mt19937_64& rng) {
   return s;
 }
 
-// A float of any finite bit pattern, both signs, in the nine digits that
-// single it out.
-std::string nine_digits(std::mt19937_64& rng) {
+std::string printed(const char* format, double d) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, format, d);
+  return buf;
+}
+
+float random_finite_float(std::mt19937_64& rng) {
   float f = 0;
   do f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
   while (!std::isfinite(f));
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
-  return buf;
+  return f;
+}
+
+// A float of any finite bit pattern, both signs, in the nine digits that
+// single it out.
+std::string nine_digits(std::mt19937_64& rng) { return printed("%.9g", random_finite_float(rng)); }
+
+// A double in the float range, as a program that computes in double prints
+// it: 17 digits, more than the 9 that decide a float, so that the reader has
+// to round away the digits past them.
+std::string seventeen_digits(std::mt19937_64& rng) {
+  // The 29 bits that a double holds below a float's last bit.
+  constexpr std::uint64_t below_float = (std::uint64_t{1} << 29) - 1;
+  double d = 0;
+  do
+    d = std::bit_cast<double>(std::bit_cast<std::uint64_t>(double{random_finite_float(rng)}) |
+                              (rng() & below_float));
+  while (std::fabs(d) > std::numeric_limits<float>::max());
+  return printed("%.17g", d);
+}
+
+// A subnormal float, both signs, in nine digits: the conversion's other end,
+// where fewer bits are kept and the exponent is past the normal ones.
+std::string subnormal(std::mt19937_64& rng) {
+  constexpr std::uint32_t sign = 0x8000'0000;
+  constexpr std::uint32_t largest_subnormal = 0x007f'ffff;
+  const std::uint32_t bits =
+      static_cast<std::uint32_t>(1 + rng() % largest_subnormal) | (rng() % 2 == 0 ? 0 : sign);
+  return printed("%.9g", std::bit_cast<float>(bits));
 }
 
 // 30 to 40 digits, one to twenty of them before the point: past what one
@@ -63,20 +95,27 @@ std::string long_number(std::mt19937_64& rng) {
   return s;
 }
 
-enum kind { short_kind, nine_digit_kind, long_kind };
+struct kind {
+  const char* name;
+  std::string (*make)(std::mt19937_64&);
+};
+constexpr kind kinds[] = {{"short", short_number},
+                          {"nine_digits", nine_digits},
+                          {"seventeen_digits", seventeen_digits},
+                          {"subnormals", subnormal},
+                          {"long", long_number}};
+constexpr std::size_t kind_count = std::size(kinds);
 
 struct numbers {
   std::string text;                 // one number a line
   std::vector<std::uint32_t> bits;  // strtof's value of each
 };
 
-numbers make_numbers(kind k) {
+numbers make_numbers(std::size_t k) {
   std::mt19937_64 rng(20261222 + k);
   numbers n;
   for (std::size_t i = 0; i < numbers_per_iteration; ++i) {
-    const std::string s = k == short_kind        ? short_number(rng)
-                          : k == nine_digit_kind ? nine_digits(rng)
-                                                 : long_number(rng);
+    const std::string s = kinds[k].make(rng);
     n.text += s;
     n.text += '\n';
     n.bits.push_back(std::bit_cast<std::uint32_t>(std::strtof(s.c_str(), nullptr)));
@@ -84,9 +123,12 @@ numbers make_numbers(kind k) {
   return n;
 }
 
-const numbers& input_numbers(kind k) {
-  static const numbers all[] = {make_numbers(short_kind), make_numbers(nine_digit_kind),
-                                make_numbers(long_kind)};
+const numbers& input_numbers(std::size_t k) {
+  static const std::array<numbers, kind_count> all = [] {
+    std::array<numbers, kind_count> a;
+    for (std::size_t i = 0; i < kind_count; ++i) a[i] = make_numbers(i);
+    return a;
+  }();
   return all[k];
 }
 
@@ -99,24 +141,6 @@ std::string fault(const float* out, std::size_t count, const numbers& n) {
     if (std::bit_cast<std::uint32_t>(out[i]) != n.bits[i])
       return "value " + std::to_string(i) + " differs from strtof's";
   return {};
-}
-
-// Runs parse(text, out) an iteration, then checks what it stored.
-template <class Parse>
-void per_number(benchmark::State& state, kind k, Parse parse) {
-  const numbers& n = input_numbers(k);
-  std::vector<float> out(n.bits.size());
-  std::size_t count = 0;
-  for (auto _ : state) {
-    count = parse(n.text, out.data());
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  if (const std::string f = fault(out.data(), count, n); !f.empty()) {
-    state.SkipWithError(f.c_str());
-    return;
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n.bits.size()));
 }
 
 std::size_t console_parse(const std::string& text, float* out) {
@@ -171,23 +195,34 @@ std::size_t strtof_parse(const std::string& text, float* out) {
   return count;
 }
 
-void console_reader_n(benchmark::State& s, kind k) { per_number(s, k, console_parse); }
-void fast_float_n(benchmark::State& s, kind k) { per_number(s, k, fast_float_parse); }
-void from_chars_n(benchmark::State& s, kind k) { per_number(s, k, from_chars_parse); }
-void strtof_n(benchmark::State& s, kind k) { per_number(s, k, strtof_parse); }
+using parser = std::size_t (*)(const std::string&, float*);
+struct contender {
+  const char* name;
+  parser parse;
+};
+constexpr contender contenders[] = {{"console", console_parse},
+                                    {"fast_float", fast_float_parse},
+                                    {"from_chars", from_chars_parse},
+                                    {"strtof", strtof_parse}};
+constexpr std::size_t contender_count = std::size(contenders);
 
-BENCHMARK_CAPTURE(console_reader_n, short, short_kind)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fast_float_n, short, short_kind)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(from_chars_n, short, short_kind)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(strtof_n, short, short_kind)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(console_reader_n, nine_digits, nine_digit_kind)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fast_float_n, nine_digits, nine_digit_kind)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(from_chars_n, nine_digits, nine_digit_kind)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(strtof_n, nine_digits, nine_digit_kind)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(console_reader_n, long, long_kind)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fast_float_n, long, long_kind)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(from_chars_n, long, long_kind)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(strtof_n, long, long_kind)->Unit(benchmark::kMillisecond);
+// Each parser alone: parse(text, out) an iteration, then a check of what it
+// stored.
+void alone(benchmark::State& state, std::size_t k, parser parse) {
+  const numbers& n = input_numbers(k);
+  std::vector<float> out(n.bits.size());
+  std::size_t count = 0;
+  for (auto _ : state) {
+    count = parse(n.text, out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  if (const std::string f = fault(out.data(), count, n); !f.empty()) {
+    state.SkipWithError(f.c_str());
+    return;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n.bits.size()));
+}
 
 // ---- side by side, what the targets are read from ----
 //
@@ -215,33 +250,15 @@ std::vector<numbers> chunks_of(const numbers& n) {
   return chunks;
 }
 
-const std::vector<numbers>& input_chunks(kind k) {
-  static const std::vector<numbers> all[] = {chunks_of(input_numbers(short_kind)),
-                                             chunks_of(input_numbers(nine_digit_kind)),
-                                             chunks_of(input_numbers(long_kind))};
-  return all[k];
-}
-
-using parser = std::size_t (*)(const std::string&, float*);
-struct contender {
-  const char* name;
-  parser parse;
-};
-constexpr contender contenders[] = {{"console", console_parse},
-                                    {"fast_float", fast_float_parse},
-                                    {"from_chars", from_chars_parse},
-                                    {"strtof", strtof_parse}};
-constexpr std::size_t contender_count = std::size(contenders);
-
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t h = v.size() / 2;
   return v.size() % 2 != 0 ? v[h] : (v[h - 1] + v[h]) / 2;
 }
 
-void side_by_side(benchmark::State& state, kind k) {
+void side_by_side(benchmark::State& state, std::size_t k) {
   using clock = std::chrono::steady_clock;
-  const std::vector<numbers>& chunks = input_chunks(k);
+  const std::vector<numbers> chunks = chunks_of(input_numbers(k));
   std::vector<float> out(numbers_per_chunk);
   std::array<std::vector<double>, contender_count> ns_per_number;  // every run's
   std::array<std::vector<double>, contender_count> ratio;          // the console's / each one's, pair by pair
@@ -280,15 +297,20 @@ void side_by_side(benchmark::State& state, kind k) {
 
 // Eight passes over the million numbers: some two thousand pairs a kind.
 constexpr int side_by_side_passes = 8;
-BENCHMARK_CAPTURE(side_by_side, short, short_kind)
-    ->Iterations(side_by_side_passes)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(side_by_side, nine_digits, nine_digit_kind)
-    ->Iterations(side_by_side_passes)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(side_by_side, long, long_kind)
-    ->Iterations(side_by_side_passes)
-    ->Unit(benchmark::kMillisecond);
+
+// Every kind, each parser alone (named <parser>/<kind>) and side by side
+// (side_by_side/<kind>).
+[[maybe_unused]] const bool per_number_registered = [] {
+  for (std::size_t k = 0; k < kind_count; ++k) {
+    for (const contender& c : contenders)
+      benchmark::RegisterBenchmark((std::string(c.name) + "/" + kinds[k].name).c_str(), alone, k, c.parse)
+          ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("side_by_side/") + kinds[k].name).c_str(), side_by_side, k)
+        ->Iterations(side_by_side_passes)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 // ---- per byte ----
 

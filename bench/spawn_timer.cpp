@@ -1,16 +1,19 @@
 // Starts each program RUNS times, in turn, with INPUT on standard input and
 // standard output on /dev/null, and prints for each its median and least wall
-// time from spawn to exit and its peak resident memory. Taking turns spreads
-// any slow spell of the machine over all the programs alike. With --pipe the
-// input comes through a pipe from `cat INPUT`, and the time runs until both
-// have exited.
+// time from spawn to exit. Taking turns spreads any slow spell of the machine
+// over all the programs alike. With --pipe the input comes through a pipe from
+// `cat INPUT`, and the time runs until both have exited.
+//
+// It reports no memory: posix_spawn runs the child in the timer's own memory
+// until exec, and the kernel counts that peak as the child's, so a child's
+// peak measured here is the timer's. bench/run.sh measures memory with
+// /usr/bin/time, whose footprint is small, against a floor measured the same way.
 //
 //   spawn_timer [--pipe] RUNS INPUT PROGRAM...
-//   -> one line per program: median_ns min_ns max_rss_kib program
+//   -> one line per program: median_ns min_ns program
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,11 +26,6 @@
 
 namespace {
 
-struct sample {
-  long long ns;
-  long rss_kib;
-};
-
 pid_t spawn(const char* program, char* const argv[], const posix_spawn_file_actions_t* actions) {
   pid_t pid = 0;
   if (posix_spawnp(&pid, program, actions, nullptr, argv, environ) != 0) {
@@ -37,15 +35,15 @@ pid_t spawn(const char* program, char* const argv[], const posix_spawn_file_acti
   return pid;
 }
 
-void expect_exit_0(pid_t pid, const char* program, rusage* usage) {
+void expect_exit_0(pid_t pid, const char* program) {
   int status = 0;
-  if (wait4(pid, &status, 0, usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "spawn_timer: %s did not exit with status 0\n", program);
     std::exit(2);
   }
 }
 
-sample run_once(const char* program, const char* input, bool through_pipe) {
+long long run_once(const char* program, const char* input, bool through_pipe) {
   int fds[2] = {-1, -1};
   if (through_pipe && pipe(fds) != 0) {
     std::perror("spawn_timer: pipe");
@@ -76,13 +74,12 @@ sample run_once(const char* program, const char* input, bool through_pipe) {
     close(fds[0]);
     close(fds[1]);
   }
-  rusage usage{};
-  expect_exit_0(pid, program, &usage);
-  if (through_pipe) expect_exit_0(cat, "cat", nullptr);
+  expect_exit_0(pid, program);
+  if (through_pipe) expect_exit_0(cat, "cat");
   const auto end = std::chrono::steady_clock::now();
   posix_spawn_file_actions_destroy(&actions);
   posix_spawn_file_actions_destroy(&cat_actions);
-  return {std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count(), usage.ru_maxrss};
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
 }
 
 }  // namespace
@@ -100,15 +97,13 @@ int main(int argc, char** argv) {
   const int runs = std::atoi(argv[1]);
   const char* input = argv[2];
   const int programs = argc - 3;
-  std::vector<std::vector<sample>> samples(programs);
+  std::vector<std::vector<long long>> samples(programs);
   for (int r = 0; r < runs; ++r)
     for (int p = 0; p < programs; ++p) samples[p].push_back(run_once(argv[3 + p], input, through_pipe));
   for (int p = 0; p < programs; ++p) {
     auto& s = samples[p];
-    std::sort(s.begin(), s.end(), [](const sample& a, const sample& b) { return a.ns < b.ns; });
-    long rss = 0;
-    for (const sample& x : s) rss = std::max(rss, x.rss_kib);
-    std::printf("%lld %lld %ld %s\n", s[s.size() / 2].ns, s.front().ns, rss, argv[3 + p]);
+    std::sort(s.begin(), s.end());
+    std::printf("%lld %lld %s\n", s[s.size() / 2], s.front(), argv[3 + p]);
   }
   return 0;
 }

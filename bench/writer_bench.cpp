@@ -1,15 +1,17 @@
 // The writer beside the standard library's, in nanoseconds per number over
-// two fixed spreads of values: the kind the calculators print, and every
-// binade of the float range. Each contender gives the same text: six
+// three fixed spreads of values: the kind the calculators print, every binade
+// of the float range evenly stepped, and a million random floats. Each contender gives the same text: six
 // significant digits, three exponent digits, nan without a sign.
 
 #include <benchmark/benchmark.h>
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -48,12 +50,29 @@ std::vector<float> all_binades() {
   return v;
 }
 
+// Random bit patterns of finite floats, both signs. The evenly stepped ones
+// above have their 12 low bits zero, which makes their digits short, and a
+// spread of 4096 values timed over and over is one that the branch predictor
+// learns by heart (random floats took 26 ns a number in one, 56 ns in this):
+// this one is too long to learn.
+constexpr std::size_t random_spread_size = 1 << 20;
+
+std::vector<float> random_floats() {
+  std::vector<float> v;
+  std::mt19937 rng(20261225);
+  while (v.size() < random_spread_size) {
+    const auto f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+    if (std::isfinite(f)) v.push_back(f);
+  }
+  return v;
+}
+
 const std::vector<float>& values(int which) {
-  static const std::vector<float> spreads[] = {typical_values(), all_binades()};
+  static const std::vector<float> spreads[] = {typical_values(), all_binades(), random_floats()};
   return spreads[which];
 }
 
-enum { typical, binades };
+enum { typical, binades, random };
 
 // The C library writes at least two exponent digits and a signed nan.
 std::size_t fix_up(char* s, std::size_t n) {
@@ -129,5 +148,8 @@ BENCHMARK_CAPTURE(snprintf_fixed_up, typical, typical);
 BENCHMARK_CAPTURE(format_number, all_binades, binades);
 BENCHMARK_CAPTURE(to_chars_fixed_up, all_binades, binades);
 BENCHMARK_CAPTURE(snprintf_fixed_up, all_binades, binades);
+BENCHMARK_CAPTURE(format_number, random_floats, random);
+BENCHMARK_CAPTURE(to_chars_fixed_up, random_floats, random);
+BENCHMARK_CAPTURE(snprintf_fixed_up, random_floats, random);
 
 }  // namespace
