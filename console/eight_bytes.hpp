@@ -3,9 +3,13 @@
 // eight at once in one 64-bit word (all digits, how many leading digits, the
 // number they spell). Pure functions, each checked at compile time.
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 namespace console::detail {
@@ -104,6 +108,93 @@ static_assert(eight_digit_value(last_of_eight(load_eight("\n1234567"), 0)) == 0)
 constexpr std::uint64_t digit_bits(std::uint64_t w, int n) { return last_of_eight(w, n) - eight('0'); }
 static_assert(digit_bits(load_eight("0000000x"), 7) == 0 && digit_bits(load_eight("0001\n000"), 3) == 0 &&
               digit_bits(load_eight("0001\n000"), 4) != 0 && digit_bits(load_eight("90000000"), 8) != 0);
+
+// The high bit of each of eight bytes that is white space, and no other bit.
+// With each byte's high bit cleared, adding 0x77 sets it from 0x09 up and
+// adding 0x72 from 0x0e up, so the two mark '\t' '\n' '\v' '\f' '\r'; a
+// byte xor ' ' plus 0x7f sets it unless the byte was ' '. No sum carries
+// into the next byte, and a byte whose own high bit was set is no space.
+constexpr std::uint64_t space_lanes(std::uint64_t w) {
+  constexpr std::uint64_t high = eight(static_cast<char>(0x80));
+  const std::uint64_t low7 = w & ~high;
+  const std::uint64_t control = (low7 + eight(0x77)) & ~(low7 + eight(0x72));
+  const std::uint64_t blank = ~((low7 ^ eight(' ')) + eight(0x7f));
+  return (control | blank) & ~w & high;
+}
+// Every byte at every lane among bytes of each kind, white space or not.
+static_assert([] {
+  for (const char filler : {' ', '\t', '\r', '0', '\xff'}) {
+    const std::uint64_t around =
+        is_space(static_cast<unsigned char>(filler)) ? eight(static_cast<char>(0x80)) : 0;
+    for (int lane = 0; lane < 8; ++lane) {
+      const std::uint64_t byte = std::uint64_t{0xff} << (8 * lane);
+      for (unsigned c = 0; c < 256; ++c) {
+        const std::uint64_t w = (eight(filler) & ~byte) | (std::uint64_t{c} << (8 * lane));
+        const std::uint64_t lanes =
+            (around & ~byte) | (is_space(static_cast<int>(c)) ? byte & eight(static_cast<char>(0x80)) : 0);
+        if (space_lanes(w) != lanes) return false;
+      }
+    }
+  }
+  return true;
+}());
+
+// Whether the block of space_block bytes at p is all white space: one byte
+// test a lane, in a form that compilers turn into vector instructions, with
+// lanes of their own so that no chain of dependent operations forms, and one
+// reduction at the end.
+constexpr std::ptrdiff_t space_block = 512;
+constexpr bool all_space_block(const char* p) {
+  constexpr std::ptrdiff_t lanes = 64;
+  static_assert(space_block % lanes == 0);
+  std::array<unsigned char, lanes> other{};
+  for (std::ptrdiff_t j = 0; j < space_block; j += lanes)
+    for (std::ptrdiff_t k = 0; k < lanes; ++k) {
+      // Zero for ' ', and zero for '\t' '\n' '\v' '\f' '\r', 9 to 13: the
+      // byte less 9, wrapping, then less 4, saturating.
+      const auto c = static_cast<unsigned char>(p[j + k]);
+      const auto not_blank = static_cast<unsigned char>(c ^ ' ');
+      const auto from_tab = static_cast<unsigned char>(c - '\t');
+      constexpr unsigned char controls = '\r' - '\t';
+      const auto not_control = static_cast<unsigned char>(from_tab > controls ? from_tab - controls : 0);
+      other[k] = std::max(other[k], std::min(not_blank, not_control));
+    }
+  unsigned char any = 0;
+  for (const unsigned char o : other) any = std::max(any, o);
+  return any == 0;
+}
+
+// The first byte in [p, end) that is no white space, or end. Most white
+// space between numbers is a byte or two, tested one at a time; a longer
+// run goes on eight bytes at a time while eight remain, whole blocks at a
+// time once eight were white space, then one byte at a time. Where eight
+// hold another byte, the first of them is found in the word.
+[[gnu::noinline]] constexpr const char* skip_space_run(const char* p, const char* end) {
+  constexpr std::uint64_t high = eight(static_cast<char>(0x80));
+  while (end - p >= 8) {
+    const std::uint64_t spaces = space_lanes(load_eight(p));
+    if (spaces != high) return p + std::countr_zero(~spaces & high) / 8;
+    p += 8;
+    while (end - p >= space_block && all_space_block(p)) p += space_block;
+  }
+  while (p != end && is_space(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+[[gnu::always_inline]] constexpr const char* skip_spaces(const char* p, const char* end) {
+  if (p != end && is_space(static_cast<unsigned char>(*p))) ++p;
+  if (p == end || !is_space(static_cast<unsigned char>(*p))) return p;
+  return skip_space_run(p + 1, end);
+}
+static_assert([] {
+  constexpr std::string_view texts[] = {
+      "", " ", "7", " \t\n\v\f\r 7", "        x", "       \r\n", "\n\n\n\n\n\n\n\n\n"};
+  for (const std::string_view t : texts) {
+    std::size_t n = 0;
+    while (n < t.size() && is_space(static_cast<unsigned char>(t[n]))) ++n;
+    if (skip_spaces(t.data(), t.data() + t.size()) != t.data() + n) return false;
+  }
+  return true;
+}());
 
 constexpr std::uint64_t pow10_upto_eight[] = {1,       10,        100,        1'000,      10'000,
                                               100'000, 1'000'000, 10'000'000, 100'000'000};

@@ -247,13 +247,13 @@ template <holding_source Source>
     held = in.held();  // not empty after peek()
   }
   // White space longer than the window is left to the streaming reader,
-  // which takes it eight bytes at a time; so is a long number's tail, which
+  // which takes it across the end of the held bytes; so is a long number's tail, which
   // the reader here may look at once more when it leaves it.
   constexpr std::size_t window = 1024;
   held = held.substr(0, window);
   const char* const end = held.data() + held.size();
   const char* p = held.data();
-  while (p != end && is_space(static_cast<unsigned char>(*p))) ++p;
+  p = skip_spaces(p, end);
   const auto space = static_cast<std::size_t>(p - held.data());
   const auto leave = [&in, space] {
     in.skip(space);

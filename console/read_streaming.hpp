@@ -58,6 +58,24 @@ run take_run(Source& in, int c, Keep keep, KeepEight keep_eight) {
   return r;
 }
 
+// Takes the white space from c on, as skip_spaces finds it in the held bytes
+// and again after each end of them, and returns the byte after it.
+template <source Source>
+int take_spaces(Source& in, int c) {
+  if constexpr (holding_source<Source>) {
+    while (c >= 0 && is_space(c)) {
+      const std::string_view held = in.held();  // starts with c
+      const char* const end = held.data() + held.size();
+      const char* const p = skip_spaces(held.data() + 1, end);
+      in.skip(static_cast<std::size_t>(p - held.data()));
+      c = p != end ? static_cast<unsigned char>(*p) : in.peek();
+    }
+  } else {
+    for (; c >= 0 && is_space(c); c = in.peek()) in.bump();
+  }
+  return c;
+}
+
 // The largest of the bytes in [p, p + n) less '0', wrapping (0..9 for a
 // digit, more for any other byte), and in `bits` those of each of them
 // unless the caller knows already that one is not zero. One loop a block, in
@@ -238,9 +256,7 @@ template <source Source>
   int c = in.peek();
   switch (n.part) {
     case number_part::start:
-      c = take_run(
-              in, c, [](int b) { return is_space(b); }, [](std::uint64_t w) { return w == eight(' '); })
-              .next;
+      c = take_spaces(in, c);
       if (c < 0) {
         state.at_end = state.failed = true;
         return;

@@ -4,6 +4,7 @@
 
 #include "stdin_source.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -134,9 +135,12 @@ void stdin_source::read_direct() {
 }
 
 // Copies what the input holds into the buffer without taking it, waiting
-// while it is empty, as read(2) would. An input that refuses to be looked at
-// is read one byte at a time from then on.
-std::size_t stdin_source::look() {
+// while it is empty, as read(2) would. A Linux pipe is looked at up to `most`
+// bytes ahead, and the rest of that look fills the next refills of the read.
+// An input that refuses to be looked at is read one byte at a time from then
+// on.
+std::size_t stdin_source::look(std::size_t most) {
+  static_cast<void>(most);  // only a Linux pipe looks ahead
 #if defined(_WIN32)
   for (;;) {
     DWORD got = 0;
@@ -154,19 +158,23 @@ std::size_t stdin_source::look() {
 #if defined(__linux__)
   if (peek_read_ >= 0) {
     for (;;) {
-      // Like read(2), tee waits only while the pipe is empty.
-      const ssize_t held = tee(input_fd, peek_write_, capacity, 0);
+      // Like read(2), tee waits only while the pipe is empty. What the
+      // private pipe still holds from the last look of this read comes first.
+      const ssize_t held = teed_ > 0 ? 0 : tee(input_fd, peek_write_, most, 0);
       if (held >= 0) {
+        teed_ += static_cast<std::size_t>(held);
+        const std::size_t want = std::min(teed_, capacity);
         std::size_t got = 0;
-        while (got < static_cast<std::size_t>(held)) {
-          const ssize_t n = read(peek_read_, buffer_.data() + got, static_cast<std::size_t>(held) - got);
+        while (got < want) {
+          const ssize_t n = read(peek_read_, buffer_.data() + got, want - got);
           if (n > 0) {
             got += static_cast<std::size_t>(n);
           } else if (n == 0 || errno != EINTR) {
             break;
           }
         }
-        if (got == static_cast<std::size_t>(held)) return got;
+        teed_ -= got;
+        if (got == want) return got;
         break;  // the private pipe would keep the rest and spoil the next look
       }
       if (errno == EINTR || wait_for_input()) continue;
@@ -175,6 +183,7 @@ std::size_t stdin_source::look() {
     close(peek_read_);
     close(peek_write_);
     peek_read_ = peek_write_ = -1;
+    teed_ = 0;
     kind_ = kind::bytewise;
     return read_block(1);
   }
@@ -213,9 +222,13 @@ void stdin_source::widen_pipe() {
 #if defined(__linux__)
   if (widened_ || peek_read_ < 0) return;
   widened_ = true;
-  // The largest size any process may set by default (/proc/sys/fs/pipe-max-size).
-  constexpr int wide_pipe = 1 << 20;
-  if (fcntl(input_fd, F_GETPIPE_SZ) < wide_pipe) fcntl(input_fd, F_SETPIPE_SZ, wide_pipe);
+  const int wide = static_cast<int>(wide_pipe);
+  if (fcntl(input_fd, F_GETPIPE_SZ) < wide) fcntl(input_fd, F_SETPIPE_SZ, wide);
+  // The private pipe as wide, so that one tee looks at as much as the input
+  // holds and the reads from it fill the buffer a block at a time. Its pages
+  // are the input's own, shared and not copied. Refused, tee takes no more
+  // than it has room for.
+  fcntl(peek_write_, F_SETPIPE_SZ, wide);
 #endif
 }
 
@@ -246,18 +259,41 @@ void stdin_source::lock(bool on) {
 #endif
 }
 
+// The next read looks at the input again, since another reader may take
+// from it meanwhile: what the private pipe holds of this look goes. A pipe
+// that does not give it all back is looked at no more.
+void stdin_source::forget_look() {
+#if defined(__linux__)
+  while (teed_ > 0 && peek_read_ >= 0) {
+    const ssize_t n = read(peek_read_, buffer_.data(), std::min(teed_, capacity));
+    if (n > 0) {
+      teed_ -= static_cast<std::size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      close(peek_read_);
+      close(peek_write_);
+      peek_read_ = peek_write_ = -1;
+      kind_ = kind::bytewise;
+      teed_ = 0;
+    }
+  }
+#endif
+}
+
 int stdin_source::refill() {
   if (kind_ == kind::unknown) kind_ = classify();
+  // A read that has used a full buffer is in a long input: the pipe is
+  // widened and looked at as far as it holds, for the rest of this read.
+  const bool long_input = end_ == capacity;
   if (kind_ == kind::peeked) {
     lock(true);
-    if (end_ == capacity) widen_pipe();
+    if (long_input) widen_pipe();
     take(end_);
   }
   pos_ = end_ = 0;
   if (ended_) return EOF;
   switch (kind_) {
     case kind::peeked:
-      end_ = look();
+      end_ = look(long_input ? wide_pipe : capacity);
       break;
     case kind::bytewise:
       end_ = read_block(1);
@@ -282,6 +318,7 @@ void stdin_source::after_read() {
   } else if (kind_ == kind::peeked) {
     take(pos_);
     pos_ = end_ = 0;
+    forget_look();
   }
   lock(false);
 }

@@ -38,9 +38,10 @@ class stdin_source {
   kind classify();
   std::size_t read_block(std::size_t size);
   void read_direct();
-  std::size_t look();
+  std::size_t look(std::size_t most);
   void take(std::size_t size);
   void widen_pipe();
+  void forget_look();
   void lock(bool on);
 
   // Large enough that the calls to refill it cost little per byte, small
@@ -52,12 +53,17 @@ class stdin_source {
   // to the larger, the page, and its size is a multiple of it.
   static constexpr std::size_t direct_io_alignment = 4096;
   static_assert(capacity % direct_io_alignment == 0);
+  // A pipe that fills the buffer is widened to the largest size any process
+  // may set by default (/proc/sys/fs/pipe-max-size), and looked at that far
+  // at once; the buffer still takes it a block at a time.
+  static constexpr std::size_t wide_pipe = std::size_t{1} << 20;
 
   alignas(direct_io_alignment) std::array<char, capacity> buffer_{};
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   int peek_read_ = -1;  // of a Linux pipe: the private pipe that tee(2) copies it into
   int peek_write_ = -1;
+  std::size_t teed_ = 0;  // bytes of the look in the private pipe, not yet in the buffer
   // Of a Linux pipe during a read: a descriptor of its own, whose lock runs
   // that share the pipe hold from the first look of a read to its take.
   int lock_ = -1;

@@ -354,3 +354,58 @@ TEST(read_paths, a_number_cut_by_the_end_of_the_held_bytes_at_every_byte) {
 }
 
 }  // namespace
+
+namespace {
+
+// White space is taken a word and a block at a time: each white-space byte
+// at each lane of a word among others, and a byte that is none, the closest
+// to white space in value or in its low seven bits, at each place of a run
+// that crosses words, blocks and the reader's window, read byte by byte, in
+// place and cut at the end of the held bytes.
+constexpr std::string_view white_space = " \t\n\v\f\r";
+constexpr std::string_view next_to_white_space{"7x\0\x08\x0e\x1f!\x7f\x80\x89\x8d\xa0\xff", 13};
+
+std::string with_byte_at(std::size_t length, std::size_t at, char c) {
+  std::string run(length, ' ');
+  run[at] = c;
+  return run + "7 9";
+}
+
+TEST(read_paths, white_space_bytes_and_others_at_every_lane_of_a_run) {
+  for (const std::size_t length : {9, 16, 17, 24, 520, 530, 1030, 1100, 2100})
+    for (std::size_t at = 0; at < length; at += at < 24 || length - at < 24 ? 1 : 61)
+      for (const std::string_view bytes : {white_space, next_to_white_space})
+        for (const char c : bytes) {
+          const std::string text = with_byte_at(length, at, c);
+          console::text_source whole(text);
+          byte_source one(text);
+          const outcome want = read_all(one);
+          ASSERT_EQ(read_all(whole), want) << length << " bytes, " << static_cast<int>(c) << " at " << at;
+          ASSERT_EQ(whole.consumed(), one.consumed())
+              << length << " bytes, " << static_cast<int>(c) << " at " << at;
+          for (const std::size_t cut : {at, at + 1, length / 2, length - 1}) {
+            split_source split(text, cut);
+            ASSERT_EQ(read_all(split), want)
+                << length << " bytes, " << static_cast<int>(c) << " at " << at << ", cut after " << cut;
+            ASSERT_EQ(split.consumed(), one.consumed()) << length << " bytes, cut after " << cut;
+          }
+        }
+}
+
+// Mixed white space across the end of standard input's 64 KiB block, from a
+// file and a pipe, with a byte that is none at the block's last places.
+TEST(read_paths, white_space_across_a_block) {
+  for (std::size_t length = 65'528; length < 65'544; ++length)
+    for (const char c : {'\r', '\x0e', 'x'}) {
+      std::string text;
+      for (std::size_t i = 0; i < length; ++i) text += white_space[i % white_space.size()];
+      text[65'534] = c;
+      text += "5 6";
+      byte_source one(text);
+      const outcome want = read_all(one);
+      ASSERT_EQ(read_stdin_from_file(text), want) << "file, " << length << " bytes, " << static_cast<int>(c);
+      ASSERT_EQ(read_stdin_from_pipe(text), want) << "pipe, " << length << " bytes, " << static_cast<int>(c);
+    }
+}
+
+}  // namespace
