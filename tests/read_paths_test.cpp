@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <csignal>
 #include <cstdint>
@@ -399,7 +400,8 @@ TEST(read_paths, white_space_across_a_block) {
     for (const char c : {'\r', '\x0e', 'x'}) {
       std::string text;
       for (std::size_t i = 0; i < length; ++i) text += white_space[i % white_space.size()];
-      text[65'534] = c;
+      // Near the end of the first block, or the run's last byte where the run is shorter.
+      text[std::min(length - 1, std::size_t{65'534})] = c;
       text += "5 6";
       byte_source one(text);
       const outcome want = read_all(one);
