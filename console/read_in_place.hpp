@@ -269,11 +269,10 @@ template <holding_source Source>
   std::int64_t q = 0;
   const char* fraction = nullptr;
   constexpr int word = sizeof(std::uint64_t);
-  // The digits are looked for first and the sign only where there are
-  // none: the first digit's load then waits on no test of the byte before.
+  // The sign is skipped without a branch: one on it guesses wrong wherever
+  // numbers of both signs come mixed.
+  p += negative || *p == '+' ? 1 : 0;
   p = take_digits(p, end, w, room);
-  if (room == decimal::significand_digits && (*p == '+' || *p == '-')) [[unlikely]]
-    p = take_digits(p + 1, end, w, room);
   const char* const digits = p - (decimal::significand_digits - room);
   if (room != 0 && p != end && *p == '.') {
     fraction = ++p;
