@@ -1,0 +1,111 @@
+#pragma once
+// Where the scan of a number stands between two blocks of input: the part
+// of the syntax the next byte falls in, and the digits, flags and exponents
+// taken so far, in a fixed amount of memory whatever the length of the
+// number. The scanner (scan_block.hpp) carries it from one block to the next.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "decimal.hpp"
+
+namespace console::detail {
+
+// The parts of a number, in the order they are met: white space (with the
+// sign after it), the digits before the point, those after it, the
+// exponent's sign (its letter taken) and the exponent's digits.
+enum class number_part : std::uint8_t { space, integer, fraction, exponent_sign, exponent_digits };
+
+// How a scan of a block ends: at a byte that is no part of the number, which
+// is left in the input, with the number complete or not (a lone sign or
+// point, or an exponent letter with no digit after it); or at the block's
+// end, where the number may go on.
+enum class scan_stop : std::uint8_t { complete, incomplete, block_end };
+
+// The kept digits after the leading ones, the (significand_digits + i)th in
+// [i], as the decimal holds them. Apart from the rest of the state, so that a
+// number scanned in place keeps the rest in registers.
+using later_digits = std::array<std::uint8_t, decimal::later_digits>;
+
+// A saturating sum of an exponent and a change that is a run's length at
+// most, as decimal::exponent_limit allows (static_assert in decimal.hpp).
+constexpr std::int64_t saturated(std::int64_t exponent) {
+  return exponent > decimal::exponent_limit    ? decimal::exponent_limit
+         : exponent < -decimal::exponent_limit ? -decimal::exponent_limit
+                                               : exponent;
+}
+
+// The number of digits of w, 0 for 0.
+constexpr int digit_count(std::uint64_t w) {
+  int n = 0;
+  for (; w != 0; w /= 10) ++n;
+  return n;
+}
+static_assert(digit_count(0) == 0 && digit_count(7) == 1 && digit_count(10) == 2 &&
+              digit_count(9'999'999'999'999'999'999u) == 19 && digit_count(10'000'000'000'000'000'000u) == 20);
+
+struct number_scan {
+  // The first significand_digits significant digits as one integer, and
+  // whether a digit after them is not zero.
+  significand leading;
+  // Of the last digit taken into w or kept; saturated, as is each change.
+  std::int64_t exponent = 0;
+  // The exponent's own digits so far, saturated (at most exponent_limit).
+  std::int64_t written_exponent = 0;
+  // The digits taken into w, then the kept ones: leading zeros count while w
+  // takes them (a number of few digits gathers them without a test), and drop
+  // out once w is full (take_long_digits) or the number is converted.
+  int places = 0;
+  number_part part = number_part::space;
+  bool negative = false;
+  bool any_digit = false;  // of the digits before the exponent
+  bool sticky = false;     // a digit past the kept ones is not zero
+  bool exponent_negative = false;
+  bool exponent_digit = false;
+
+  // The significant digits among those taken.
+  [[nodiscard]] int count() const {
+    return places <= decimal::significand_digits ? digit_count(leading.w) : places;
+  }
+
+  // At the end of the input: whether what was taken is a number.
+  [[nodiscard]] bool complete_at_end() const {
+    switch (part) {
+      case number_part::integer:
+      case number_part::fraction:
+        return any_digit;
+      case number_part::exponent_digits:
+        return exponent_digit;
+      case number_part::space:
+      case number_part::exponent_sign:
+        break;
+    }
+    return false;
+  }
+
+  // The exponent with the exponent part's digits applied, which are each
+  // at most exponent_limit: the sum does not wrap (decimal.hpp).
+  [[nodiscard]] std::int64_t full_exponent() const {
+    return exponent + (1 - 2 * static_cast<std::int64_t>(exponent_negative)) * written_exponent;
+  }
+
+  // The exponent of the last of the leading digits, as the fast way takes it.
+  [[nodiscard]] std::int64_t leading_exponent() const {
+    return full_exponent() + (places > decimal::significand_digits ? places - decimal::significand_digits : 0);
+  }
+
+  // The number as the conversion takes it.
+  [[nodiscard]] decimal to_decimal(const later_digits& later) const {
+    decimal d;
+    d.count = count();
+    d.sticky = sticky;
+    d.negative = negative;
+    d.exponent = saturated(full_exponent());
+    d.leading = leading;
+    for (int i = 0; i + decimal::significand_digits < d.count; ++i) d.put_later(i, later[static_cast<std::size_t>(i)]);
+    return d;
+  }
+};
+
+}  // namespace console::detail

@@ -1,0 +1,102 @@
+#pragma once
+// The number's syntax, written once: white space, an optional sign, digits
+// with at most one point among them, then, after a digit, an optional
+// exponent (e or E, an optional sign, digits). One block of input is
+// scanned at a time, and the state carried to the next, so that a number
+// that crosses the end of a block goes on where it stopped and no byte is
+// looked at twice.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "decimal.hpp"
+#include "digit_runs.hpp"
+#include "eight_bytes.hpp"
+#include "number_scan.hpp"
+
+namespace console::detail {
+
+// The digits of a long number once w is full, out of line.
+[[gnu::always_inline]] inline const char* take_long(const char* p, const char* end, number_scan& s,
+                                                    later_digits& later) {
+  const long_step r = take_long_digits(p, end, s, later);
+  s = r.s;
+  return r.p;
+}
+
+// Scans the number in [p, end) from where s stands, p moved past every byte
+// taken: to the first byte that cannot continue the number, which is not
+// taken (the rest of the input goes to whoever reads next), or to the end of
+// the block. A number inside one block takes it once from its start, inlined
+// with s in registers: s.part is known at each step, and the tests of parts
+// that cannot follow fold away.
+[[gnu::always_inline]] inline scan_stop scan_block(const char*& p, const char* const end, number_scan& s,
+                                                   later_digits& later) {
+  constexpr int word = sizeof(std::uint64_t);
+  constexpr int leading = decimal::significand_digits;
+  if (s.part == number_part::space) {
+    p = skip_spaces(p, end);
+    if (p == end) return scan_stop::block_end;
+    // The sign is skipped without a branch: one on it guesses wrong wherever
+    // numbers of both signs come mixed.
+    s.negative = *p == '-';
+    p += s.negative || *p == '+' ? 1 : 0;
+    s.part = number_part::integer;
+  }
+  if (s.part == number_part::integer) {
+    const char* const start = p;
+    if (s.places < leading) {
+      int room = leading - s.places;
+      p = take_digits(p, end, s.leading.w, room);
+      s.places = leading - room;
+    }
+    if (s.places >= leading && p != end && is_digit(static_cast<unsigned char>(*p))) [[unlikely]]
+      p = take_long(p, end, s, later);
+    s.any_digit |= p != start;
+    if (p == end) return scan_stop::block_end;
+    if (*p == '.') {
+      ++p;
+      s.part = number_part::fraction;
+    }
+  }
+  if (s.part == number_part::fraction) {
+    const char* const start = p;
+    if (s.places < leading) {
+      int room = leading - s.places;
+      // Eight bytes at once, and past them only when they were all digits
+      // and more follow.
+      if (room < word || end - p < word ||
+          (take_eight(p, s.leading.w, room) == word && p != end && is_digit(static_cast<unsigned char>(*p))))
+        p = gather_digits(p, end, s.leading.w, room);
+      s.places = leading - room;
+      s.exponent = saturated(s.exponent - (p - start));
+    }
+    if (s.places >= leading && p != end && is_digit(static_cast<unsigned char>(*p))) [[unlikely]]
+      p = take_long(p, end, s, later);
+    s.any_digit |= p != start;
+    if (p == end) return scan_stop::block_end;
+  }
+  if (s.part == number_part::integer || s.part == number_part::fraction) {
+    if (!s.any_digit) return scan_stop::incomplete;
+    // 'e' and 'E' are the two bytes that or 0x20 makes 'e'.
+    if ((static_cast<unsigned char>(*p) | 0x20u) != 'e') return scan_stop::complete;
+    ++p;
+    s.part = number_part::exponent_sign;
+  }
+  if (s.part == number_part::exponent_sign) {
+    if (p == end) return scan_stop::block_end;
+    s.exponent_negative = *p == '-';
+    p += s.exponent_negative || *p == '+' ? 1 : 0;
+    s.part = number_part::exponent_digits;
+  }
+  // The exponent saturates: past exponent_limit its digits change no result.
+  const char* const start = p;
+  for (unsigned d = 0; p != end && (d = digit_value(*p)) <= 9; ++p)
+    s.written_exponent = s.written_exponent < decimal::exponent_limit / 10 ? s.written_exponent * 10 + d
+                                                                          : decimal::exponent_limit;
+  s.exponent_digit |= p != start;
+  if (p == end) return scan_stop::block_end;
+  return s.exponent_digit ? scan_stop::complete : scan_stop::incomplete;
+}
+
+}  // namespace console::detail
