@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "decimal.hpp"
 #include "eight_bytes.hpp"
@@ -136,27 +137,39 @@ inline const char* skip_digits(const char* p, const char* end, bool& nonzero) {
   return p;
 }
 
+// The eight bytes of w at p, the lowest first, as load_eight takes them.
+inline void store_eight(std::uint8_t* p, std::uint64_t w) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &w, sizeof w);
+  } else {
+    for (std::size_t i = 0; i < sizeof w; ++i) p[i] = static_cast<std::uint8_t>(w >> (8 * i));
+  }
+}
+
 // Keeps the digits from p on as later digits of s, until a byte that is no
 // digit or until s holds max_digits: their values into `later` and whether
 // one is not zero into the dropped flag. A word at a time where eight bytes
 // are held.
-inline const char* keep_later_digits(const char* p, const char* end, number_scan& s, later_digits& later) {
+inline const char* keep_later_digits(const char* p, const char* end, mantissa_digits& m, later_digits& later) {
   constexpr int word = sizeof(std::uint64_t);
-  while (p != end && s.places < decimal::max_digits) {
-    const auto at = static_cast<std::size_t>(s.places - decimal::significand_digits);
+  while (p != end && m.places < decimal::max_digits) {
+    const auto at = static_cast<std::size_t>(m.places - decimal::significand_digits);
     if (end - p >= word) {
       const std::uint64_t bytes = load_eight(p);
-      const int n = std::min(leading_digits(bytes), decimal::max_digits - s.places);
-      s.leading.dropped |= digit_bits(bytes, n) != 0;
+      const int n = std::min(leading_digits(bytes), decimal::max_digits - m.places);
+      m.leading.dropped |= digit_bits(bytes, n) != 0;
       // All eight bytes where they fit, the n digits among them: only the
       // first count of the later digits are ever read.
       const std::uint64_t values = bytes - eight('0');
-      const int stored = at + word <= later.size() ? word : n;
-      for (int k = 0; k < stored; ++k) {
-        check_index(at + static_cast<std::size_t>(k), later.size());
-        later[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(values >> (8 * k));
+      if (at + word <= later.size()) {
+        store_eight(later.data() + at, values);
+      } else {
+        for (int k = 0; k < n; ++k) {
+          check_index(at + static_cast<std::size_t>(k), later.size());
+          later[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(values >> (8 * k));
+        }
       }
-      s.places += n;
+      m.places += n;
       p += n;
       if (n < word) break;
       continue;
@@ -165,50 +178,50 @@ inline const char* keep_later_digits(const char* p, const char* end, number_scan
     if (d > 9) break;
     check_index(at, later.size());
     later[at] = static_cast<std::uint8_t>(d);
-    s.leading.dropped |= d != 0;
-    ++s.places;
+    m.leading.dropped |= d != 0;
+    ++m.places;
     ++p;
   }
   return p;
 }
 
-// What take_long_digits leaves: where it stopped, and the state after it.
+// What take_long_digits leaves: where it stopped, and the digits after it.
 struct long_step {
   const char* p;
-  number_scan s;
+  mantissa_digits digits;
 };
 
 // The digits from p on once w has all its places filled, to the first byte
 // that is no digit or the block's end: the places that leading zeros took
 // freed for the digits that count, then the leading digits, the kept ones
 // and the dropped ones, each changing the exponent and the flags as the
-// decimal says. Out of line: few numbers are so long. It takes the state
-// and gives it back by value, so that the scanner's state stays in
-// registers wherever this is not called.
-[[gnu::noinline]] inline long_step take_long_digits(const char* p, const char* const end, number_scan s,
+// decimal says. Out of line: few numbers are so long.
+[[gnu::noinline]] inline long_step take_long_digits(const char* p, const char* const end,
+                                                    const mantissa_digits& from, bool after_point,
                                                     later_digits& later) {
-  const bool after_point = s.part == number_part::fraction;
-  s.places = s.count();
+  constexpr int leading = decimal::significand_digits;
+  mantissa_digits m = from;
+  if (m.leading.w < powers_of_ten[std::size_t{leading} - 1]) m.places = m.count();
   while (p != end && is_digit(static_cast<unsigned char>(*p))) {
     const char* const start = p;
-    if (s.places < decimal::significand_digits) {
-      if (s.leading.w == 0) p = skip_zeros(p, end);
-      int room = decimal::significand_digits - s.places;
-      p = gather_digits(p, end, s.leading.w, room);
-      s.places = decimal::significand_digits - room;
-      if (after_point) s.exponent = saturated(s.exponent - (p - start));
-    } else if (s.places < decimal::max_digits) {
-      p = keep_later_digits(p, end, s, later);
-      if (after_point) s.exponent = saturated(s.exponent - (p - start));
+    if (m.places < leading) {
+      if (m.leading.w == 0) p = skip_zeros(p, end);
+      int room = leading - m.places;
+      p = gather_digits(p, end, m.leading.w, room);
+      m.places = leading - room;
+      if (after_point) m.exponent -= p - start;
+    } else if (m.places < decimal::max_digits) {
+      p = keep_later_digits(p, end, m, later);
+      if (after_point) m.exponent -= p - start;
     } else {
-      bool nonzero = s.sticky;
+      bool nonzero = m.sticky;
       p = skip_digits(p, end, nonzero);
-      s.sticky = nonzero;
-      s.leading.dropped |= nonzero;
-      if (!after_point) s.exponent = saturated(s.exponent + (p - start));
+      m.sticky = nonzero;
+      m.leading.dropped |= nonzero;
+      if (!after_point) m.exponent += p - start;
     }
   }
-  return {p, s};
+  return {p, m};
 }
 
 }  // namespace console::detail

@@ -5,6 +5,7 @@
 // number. The scanner (scan_block.hpp) carries it from one block to the next.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,46 +29,62 @@ enum class scan_stop : std::uint8_t { complete, incomplete, block_end };
 // number scanned in place keeps the rest in registers.
 using later_digits = std::array<std::uint8_t, decimal::later_digits>;
 
-// A saturating sum of an exponent and a change that is a run's length at
-// most, as decimal::exponent_limit allows (static_assert in decimal.hpp).
-constexpr std::int64_t saturated(std::int64_t exponent) {
-  return exponent > decimal::exponent_limit    ? decimal::exponent_limit
-         : exponent < -decimal::exponent_limit ? -decimal::exponent_limit
-                                               : exponent;
-}
+// 10^n for n from 0 to 19, the most that 64 bits hold.
+constexpr std::array<std::uint64_t, 20> powers_of_ten = [] {
+  std::array<std::uint64_t, 20> t{};
+  std::uint64_t p = 1;
+  for (std::size_t n = 0; n < t.size(); ++n, p *= 10) t.at(n) = p;
+  return t;
+}();
 
-// The number of digits of w, 0 for 0.
+// The number of digits of w, 0 for 0: floor(log10(2^bits)), which 1233 / 2^12
+// gives for every bit width up to 64, or one more.
 constexpr int digit_count(std::uint64_t w) {
-  int n = 0;
-  for (; w != 0; w /= 10) ++n;
-  return n;
+  const int guess = (std::bit_width(w) * 1233) >> 12;
+  return guess + (w >= powers_of_ten[static_cast<std::size_t>(guess)] ? 1 : 0);
 }
-static_assert(digit_count(0) == 0 && digit_count(7) == 1 && digit_count(10) == 2 &&
-              digit_count(9'999'999'999'999'999'999u) == 19 && digit_count(10'000'000'000'000'000'000u) == 20);
+static_assert([] {
+  if (digit_count(0) != 0 || digit_count(~std::uint64_t{0}) != 20) return false;
+  for (std::size_t n = 1; n < powers_of_ten.size(); ++n)
+    if (digit_count(powers_of_ten[n]) != static_cast<int>(n) + 1 ||
+        digit_count(powers_of_ten[n] - 1) != static_cast<int>(n))
+      return false;
+  return true;
+}());
 
-struct number_scan {
+// The digits of the number before its exponent, as far as they are taken.
+struct mantissa_digits {
   // The first significand_digits significant digits as one integer, and
   // whether a digit after them is not zero.
   significand leading;
-  // Of the last digit taken into w or kept; saturated, as is each change.
+  // Of the last digit taken into w or kept. Each byte taken moves it by one
+  // at most: it needs no saturation (decimal.hpp).
   std::int64_t exponent = 0;
-  // The exponent's own digits so far, saturated (at most exponent_limit).
-  std::int64_t written_exponent = 0;
   // The digits taken into w, then the kept ones: leading zeros count while w
   // takes them (a number of few digits gathers them without a test), and drop
   // out once w is full (take_long_digits) or the number is converted.
   int places = 0;
-  number_part part = number_part::space;
-  bool negative = false;
-  bool any_digit = false;  // of the digits before the exponent
-  bool sticky = false;     // a digit past the kept ones is not zero
-  bool exponent_negative = false;
-  bool exponent_digit = false;
+  bool sticky = false;  // a digit past the kept ones is not zero
 
   // The significant digits among those taken.
   [[nodiscard]] int count() const {
     return places <= decimal::significand_digits ? digit_count(leading.w) : places;
   }
+  // The exponent of the last of the leading digits, before the exponent part.
+  [[nodiscard]] int beyond_leading() const {
+    return places > decimal::significand_digits ? places - decimal::significand_digits : 0;
+  }
+};
+
+struct number_scan {
+  mantissa_digits digits;
+  // The exponent's own digits so far, saturated (at most exponent_limit).
+  std::int64_t written_exponent = 0;
+  number_part part = number_part::space;
+  bool negative = false;
+  bool any_digit = false;  // of the digits before the exponent
+  bool exponent_negative = false;
+  bool exponent_digit = false;
 
   // At the end of the input: whether what was taken is a number.
   [[nodiscard]] bool complete_at_end() const {
@@ -84,26 +101,25 @@ struct number_scan {
     return false;
   }
 
-  // The exponent with the exponent part's digits applied, which are each
-  // at most exponent_limit: the sum does not wrap (decimal.hpp).
+  // The exponent with the exponent part's digits applied: the sum does not
+  // wrap (decimal.hpp).
   [[nodiscard]] std::int64_t full_exponent() const {
-    return exponent + (1 - 2 * static_cast<std::int64_t>(exponent_negative)) * written_exponent;
+    return digits.exponent + (1 - 2 * static_cast<std::int64_t>(exponent_negative)) * written_exponent;
   }
 
   // The exponent of the last of the leading digits, as the fast way takes it.
-  [[nodiscard]] std::int64_t leading_exponent() const {
-    return full_exponent() + (places > decimal::significand_digits ? places - decimal::significand_digits : 0);
-  }
+  [[nodiscard]] std::int64_t leading_exponent() const { return full_exponent() + digits.beyond_leading(); }
 
   // The number as the conversion takes it.
   [[nodiscard]] decimal to_decimal(const later_digits& later) const {
     decimal d;
-    d.count = count();
-    d.sticky = sticky;
+    d.count = digits.count();
+    d.sticky = digits.sticky;
     d.negative = negative;
-    d.exponent = saturated(full_exponent());
-    d.leading = leading;
-    for (int i = 0; i + decimal::significand_digits < d.count; ++i) d.put_later(i, later[static_cast<std::size_t>(i)]);
+    d.exponent = decimal::saturated(full_exponent());
+    d.leading = digits.leading;
+    for (int i = 0; i + decimal::significand_digits < d.count; ++i)
+      d.put_later(i, later[static_cast<std::size_t>(i)]);
     return d;
   }
 };

@@ -33,7 +33,7 @@ inline void store(const conversion& r, input_state& state, float& number) {
 
 // A complete number that the fast way left, from the float its product
 // rounded to.
-[[gnu::noinline]] inline void convert_exactly(input_state& state, float& number, number_scan s,
+[[gnu::noinline]] inline void convert_exactly(input_state& state, float& number, const number_scan& s,
                                               const later_digits& later, float product) {
   store(exact_way(s.to_decimal(later), std::bit_cast<std::uint32_t>(product)), state, number);
 }
@@ -43,8 +43,9 @@ inline void store(const conversion& r, input_state& state, float& number) {
 // at a time, as a block of one. Then what the state says at the end: a
 // number converted, or a failure.
 template <source Source>
-[[gnu::noinline]] void scan_rest(Source& in, input_state& state, float& number, number_scan s,
+[[gnu::noinline]] void scan_rest(Source& in, input_state& state, float& number, const number_scan& from,
                                  later_digits& later, scan_stop stop) {
+  number_scan s = from;
   while (stop == scan_stop::block_end) {
     const int next = in.peek();
     if (next < 0) {
@@ -96,14 +97,16 @@ template <source Source>
     in.skip(static_cast<std::size_t>(p - begin));
     if (stop == detail::scan_stop::complete) [[likely]] {
       float magnitude = 0;  // for w = 0, which the fast way does not take
-      if (s.leading.w == 0 || detail::fast_way(s.leading.w, s.leading_exponent(), s.leading.dropped, magnitude)) {
+      if (s.digits.leading.w == 0 || detail::fast_way(s.digits.leading.w, s.leading_exponent(), s.digits.leading.dropped, magnitude)) {
         number = detail::with_sign(magnitude, s.negative);
         return;
       }
-      detail::convert_exactly(state, number, s, later, magnitude);
+      const detail::number_scan handed = s;
+      detail::convert_exactly(state, number, handed, later, magnitude);
       return;
     }
-    detail::scan_rest(in, state, number, s, later, stop);
+    const detail::number_scan handed = s;
+    detail::scan_rest(in, state, number, handed, later, stop);
   } else {
     detail::scan_rest(in, state, number, s, later, detail::scan_stop::block_end);
   }

@@ -16,11 +16,14 @@
 
 namespace console::detail {
 
-// The digits of a long number once w is full, out of line.
+// The digits of a long number once w is full, out of line. What is handed
+// over is a copy, so that no address of the state itself is taken, which
+// would keep it in memory on every path.
 [[gnu::always_inline]] inline const char* take_long(const char* p, const char* end, number_scan& s,
                                                     later_digits& later) {
-  const long_step r = take_long_digits(p, end, s, later);
-  s = r.s;
+  const mantissa_digits handed = s.digits;
+  const long_step r = take_long_digits(p, end, handed, s.part == number_part::fraction, later);
+  s.digits = r.digits;
   return r.p;
 }
 
@@ -45,12 +48,12 @@ namespace console::detail {
   }
   if (s.part == number_part::integer) {
     const char* const start = p;
-    if (s.places < leading) {
-      int room = leading - s.places;
-      p = take_digits(p, end, s.leading.w, room);
-      s.places = leading - room;
+    if (s.digits.places < leading) {
+      int room = leading - s.digits.places;
+      p = take_digits(p, end, s.digits.leading.w, room);
+      s.digits.places = leading - room;
     }
-    if (s.places >= leading && p != end && is_digit(static_cast<unsigned char>(*p))) [[unlikely]]
+    if (s.digits.places >= leading && p != end && is_digit(static_cast<unsigned char>(*p))) [[unlikely]]
       p = take_long(p, end, s, later);
     s.any_digit |= p != start;
     if (p == end) return scan_stop::block_end;
@@ -61,17 +64,17 @@ namespace console::detail {
   }
   if (s.part == number_part::fraction) {
     const char* const start = p;
-    if (s.places < leading) {
-      int room = leading - s.places;
+    if (s.digits.places < leading) {
+      int room = leading - s.digits.places;
       // Eight bytes at once, and past them only when they were all digits
       // and more follow.
       if (room < word || end - p < word ||
-          (take_eight(p, s.leading.w, room) == word && p != end && is_digit(static_cast<unsigned char>(*p))))
-        p = gather_digits(p, end, s.leading.w, room);
-      s.places = leading - room;
-      s.exponent = saturated(s.exponent - (p - start));
+          (take_eight(p, s.digits.leading.w, room) == word && p != end && is_digit(static_cast<unsigned char>(*p))))
+        p = gather_digits(p, end, s.digits.leading.w, room);
+      s.digits.places = leading - room;
+      s.digits.exponent -= p - start;
     }
-    if (s.places >= leading && p != end && is_digit(static_cast<unsigned char>(*p))) [[unlikely]]
+    if (s.digits.places >= leading && p != end && is_digit(static_cast<unsigned char>(*p))) [[unlikely]]
       p = take_long(p, end, s, later);
     s.any_digit |= p != start;
     if (p == end) return scan_stop::block_end;
