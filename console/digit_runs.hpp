@@ -91,7 +91,7 @@ static_assert(smallest_block % block_lanes == 0 && largest_block % smallest_bloc
               std::has_single_bit(std::size_t{largest_block / smallest_block}));
 
 // Past the '0's from p on: a block, then a word, then a byte at a time.
-inline const char* skip_zeros(const char* p, const char* end) {
+[[gnu::noinline]] inline const char* skip_zeros(const char* p, const char* end) {
   unsigned char unused = 0;
   while (end - p >= smallest_block && digit_block<false>(p, smallest_block, unused) == 0) p += smallest_block;
   while (end - p >= std::ptrdiff_t{sizeof(std::uint64_t)} && load_eight(p) == eight('0'))
@@ -106,7 +106,7 @@ inline const char* skip_zeros(const char* p, const char* end) {
 // bytes are looked at again in the smallest blocks and then a word and a
 // byte at a time; being no larger than the bytes taken before it and one
 // smallest block, it at most doubles what the digits of a short run cost.
-inline const char* skip_digits(const char* p, const char* end, bool& nonzero) {
+[[gnu::noinline]] inline const char* skip_digits(const char* p, const char* end, bool& nonzero) {
   unsigned char set = nonzero ? 1 : 0;
   std::ptrdiff_t block = smallest_block;
   std::ptrdiff_t limit = largest_block;  // smallest_block once a block held another byte
@@ -137,70 +137,71 @@ inline const char* skip_digits(const char* p, const char* end, bool& nonzero) {
   return p;
 }
 
-// The eight bytes of w at p, the lowest first, as load_eight takes them.
-inline void store_eight(std::uint8_t* p, std::uint64_t w) {
+// The eight bytes of w into later[at] on, the lowest first, as load_eight
+// takes them.
+inline void store_eight(later_digits& later, std::size_t at, std::uint64_t w) {
+  check_index(at + sizeof w - 1, later.size());
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &w, sizeof w);
+    std::memcpy(later.data() + at, &w, sizeof w);
   } else {
-    for (std::size_t i = 0; i < sizeof w; ++i) p[i] = static_cast<std::uint8_t>(w >> (8 * i));
+    for (std::size_t i = 0; i < sizeof w; ++i) later[at + i] = static_cast<std::uint8_t>(w >> (8 * i));
   }
 }
 
-// Keeps the digits from p on as later digits of s, until a byte that is no
-// digit or until s holds max_digits: their values into `later` and whether
-// one is not zero into the dropped flag. A word at a time where eight bytes
-// are held.
-inline const char* keep_later_digits(const char* p, const char* end, mantissa_digits& m, later_digits& later) {
+// A digit byte's value into later[at].
+inline void keep_digit(later_digits& later, std::size_t at, char digit) {
+  check_index(at, later.size());
+  later[at] = static_cast<std::uint8_t>(digit_value(digit));
+}
+
+// Keeps the digits from p on as later digits, until a byte that is no digit
+// or until m holds max_digits: their values into `later` and whether one is
+// not zero into the dropped flag. Whole words of digits first, then the
+// digits among one more word, then, near the block's end, one at a time.
+inline const char* keep_later_digits(const char* p, const char* end, mantissa_digits& m,
+                                     later_digits& later) {
   constexpr int word = sizeof(std::uint64_t);
-  while (p != end && m.places < decimal::max_digits) {
-    const auto at = static_cast<std::size_t>(m.places - decimal::significand_digits);
-    if (end - p >= word) {
-      const std::uint64_t bytes = load_eight(p);
-      const int n = std::min(leading_digits(bytes), decimal::max_digits - m.places);
-      m.leading.dropped |= digit_bits(bytes, n) != 0;
-      // All eight bytes where they fit, the n digits among them: only the
-      // first count of the later digits are ever read.
-      const std::uint64_t values = bytes - eight('0');
-      if (at + word <= later.size()) {
-        store_eight(later.data() + at, values);
-      } else {
-        for (int k = 0; k < n; ++k) {
-          check_index(at + static_cast<std::size_t>(k), later.size());
-          later[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(values >> (8 * k));
-        }
-      }
-      m.places += n;
-      p += n;
-      if (n < word) break;
-      continue;
-    }
-    const unsigned d = digit_value(*p);
-    if (d > 9) break;
-    check_index(at, later.size());
-    later[at] = static_cast<std::uint8_t>(d);
-    m.leading.dropped |= d != 0;
-    ++m.places;
-    ++p;
+  const auto at = [&m] { return static_cast<std::size_t>(m.places - decimal::significand_digits); };
+  std::uint64_t values = 0;  // of the digits kept, or-ed together
+  for (std::uint64_t bytes = 0;
+       m.places <= decimal::max_digits - word && end - p >= word && all_digits(bytes = load_eight(p));
+       p += word, m.places += word) {
+    store_eight(later, at(), bytes - eight('0'));
+    values |= bytes - eight('0');
   }
+  if (m.places < decimal::max_digits && end - p >= word) {
+    const std::uint64_t bytes = load_eight(p);
+    const int n = std::min(leading_digits(bytes), decimal::max_digits - m.places);
+    // All eight bytes where they fit, the n digits among them: only the
+    // first count of the later digits are ever read.
+    if (at() + word <= later.size()) {
+      store_eight(later, at(), bytes - eight('0'));
+    } else {
+      for (int k = 0; k < n; ++k) keep_digit(later, at() + static_cast<std::size_t>(k), p[k]);
+    }
+    values |= digit_bits(bytes, n);
+    m.places += n;
+    p += n;
+  } else {
+    for (; p != end && m.places < decimal::max_digits && is_digit(static_cast<unsigned char>(*p));
+         ++p, ++m.places) {
+      keep_digit(later, at(), *p);
+      values |= digit_value(*p);
+    }
+  }
+  m.leading.dropped |= values != 0;
   return p;
 }
-
-// What take_long_digits leaves: where it stopped, and the digits after it.
-struct long_step {
-  const char* p;
-  mantissa_digits digits;
-};
 
 // The digits from p on once w has all its places filled, to the first byte
 // that is no digit or the block's end: the places that leading zeros took
 // freed for the digits that count, then the leading digits, the kept ones
 // and the dropped ones, each changing the exponent and the flags as the
-// decimal says. Out of line: few numbers are so long.
-[[gnu::noinline]] inline long_step take_long_digits(const char* p, const char* const end,
-                                                    const mantissa_digits& from, bool after_point,
-                                                    later_digits& later) {
+// decimal says.
+[[gnu::always_inline]] inline const char* take_long_digits(const char* p, const char* const end,
+                                                           mantissa_digits& m, bool after_point,
+                                                           later_digits& later) {
   constexpr int leading = decimal::significand_digits;
-  mantissa_digits m = from;
   if (m.leading.w < powers_of_ten[std::size_t{leading} - 1]) m.places = m.count();
   while (p != end && is_digit(static_cast<unsigned char>(*p))) {
     const char* const start = p;
@@ -221,7 +222,7 @@ struct long_step {
       if (!after_point) m.exponent += p - start;
     }
   }
-  return {p, m};
+  return p;
 }
 
 }  // namespace console::detail

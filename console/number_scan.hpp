@@ -20,9 +20,15 @@ enum class number_part : std::uint8_t { space, integer, fraction, exponent_sign,
 
 // How a scan of a block ends: at a byte that is no part of the number, which
 // is left in the input, with the number complete or not (a lone sign or
-// point, or an exponent letter with no digit after it); or at the block's
-// end, where the number may go on.
-enum class scan_stop : std::uint8_t { complete, incomplete, block_end };
+// point, or an exponent letter with no digit after it); at the block's end,
+// where the number may go on; or, where the scan hands long numbers over
+// (long_digits), at a digit that w has no room for.
+enum class scan_stop : std::uint8_t { complete, incomplete, block_end, long_digits };
+
+// What the scan does at the digits of a long number: stops there, so that
+// the scan of the numbers that fit w, inlined where it is called, holds no
+// path for the long ones; or takes them (take_long_digits) and goes on.
+enum class long_numbers : bool { handed_over, taken };
 
 // The kept digits after the leading ones, the (significand_digits + i)th in
 // [i], as the decimal holds them. Apart from the rest of the state, so that a
@@ -110,14 +116,19 @@ struct number_scan {
   // The exponent of the last of the leading digits, as the fast way takes it.
   [[nodiscard]] std::int64_t leading_exponent() const { return full_exponent() + digits.beyond_leading(); }
 
-  // The number as the conversion takes it.
-  [[nodiscard]] decimal to_decimal(const later_digits& later) const {
+  // The number as the conversion takes it, when it has no later digits.
+  [[nodiscard]] decimal to_decimal() const {
     decimal d;
     d.count = digits.count();
     d.sticky = digits.sticky;
     d.negative = negative;
     d.exponent = decimal::saturated(full_exponent());
     d.leading = digits.leading;
+    return d;
+  }
+  // The number as the conversion takes it, its later digits from `later`.
+  [[nodiscard]] decimal to_decimal(const later_digits& later) const {
+    decimal d = to_decimal();
     for (int i = 0; i + decimal::significand_digits < d.count; ++i)
       d.put_later(i, later[static_cast<std::size_t>(i)]);
     return d;

@@ -32,10 +32,28 @@ inline void store(const conversion& r, input_state& state, float& number) {
 }
 
 // A complete number that the fast way left, from the float its product
-// rounded to.
+// rounded to; its later digits in `later`, or none kept where that is null.
 [[gnu::noinline]] inline void convert_exactly(input_state& state, float& number, const number_scan& s,
-                                              const later_digits& later, float product) {
-  store(exact_way(s.to_decimal(later), std::bit_cast<std::uint32_t>(product)), state, number);
+                                              const later_digits* later, float product) {
+  const decimal d = later != nullptr ? s.to_decimal(*later) : s.to_decimal();
+  store(exact_way(d, std::bit_cast<std::uint32_t>(product)), state, number);
+}
+
+// The one conversion of a complete number: the fast way on w and q, inline,
+// and only where it is not sure the exact way, out of line, from the fast
+// way's product.
+[[gnu::always_inline]] inline void convert(const number_scan& s, const later_digits* later,
+                                           input_state& state, float& number) {
+  float magnitude = 0;  // for w = 0, which the fast way does not take
+  if (s.digits.leading.w == 0 ||
+      fast_way(s.digits.leading.w, s.leading_exponent(), s.digits.leading.dropped, magnitude)) {
+    number = with_sign(magnitude, s.negative);
+    return;
+  }
+  // A copy: the state's own address is never taken, so that it stays in
+  // registers on every path.
+  const number_scan handed = s;
+  convert_exactly(state, number, handed, later, magnitude);
 }
 
 // The scan from where `stop` left it, block after block: from a holding
@@ -44,9 +62,10 @@ inline void store(const conversion& r, input_state& state, float& number) {
 // number converted, or a failure.
 template <source Source>
 [[gnu::noinline]] void scan_rest(Source& in, input_state& state, float& number, const number_scan& from,
-                                 later_digits& later, scan_stop stop) {
+                                 scan_stop stop) {
   number_scan s = from;
-  while (stop == scan_stop::block_end) {
+  later_digits later;  // not cleared: only the kept ones are ever read
+  while (stop == scan_stop::block_end || stop == scan_stop::long_digits) {
     const int next = in.peek();
     if (next < 0) {
       state.at_end = true;
@@ -60,12 +79,12 @@ template <source Source>
     if constexpr (holding_source<Source>) {
       const std::string_view held = in.held();  // not empty after peek()
       const char* p = held.data();
-      stop = scan_block(p, held.data() + held.size(), s, later);
+      stop = scan_block<long_numbers::taken>(p, held.data() + held.size(), s, &later);
       in.skip(static_cast<std::size_t>(p - held.data()));
     } else {
       const char byte = static_cast<char>(next);
       const char* p = &byte;
-      stop = scan_block(p, p + 1, s, later);
+      stop = scan_block<long_numbers::taken>(p, p + 1, s, &later);
       if (p != &byte) in.bump();
     }
   }
@@ -74,7 +93,7 @@ template <source Source>
     state.failed = true;
     return;
   }
-  store(to_float(s.to_decimal(later)), state, number);
+  convert(s, &later, state, number);
 }
 
 }  // namespace detail
@@ -88,27 +107,21 @@ template <source Source>
 template <source Source>
 [[gnu::always_inline]] inline void scan_number(Source& in, input_state& state, float& number) {
   detail::number_scan s;
-  detail::later_digits later;  // not cleared: only the kept ones are ever read
   if constexpr (holding_source<Source>) {
     const std::string_view held = in.held();
     const char* const begin = held.data();
     const char* p = begin;
-    const detail::scan_stop stop = detail::scan_block(p, begin + held.size(), s, later);
+    const detail::scan_stop stop =
+        detail::scan_block<detail::long_numbers::handed_over>(p, begin + held.size(), s, nullptr);
     in.skip(static_cast<std::size_t>(p - begin));
     if (stop == detail::scan_stop::complete) [[likely]] {
-      float magnitude = 0;  // for w = 0, which the fast way does not take
-      if (s.digits.leading.w == 0 || detail::fast_way(s.digits.leading.w, s.leading_exponent(), s.digits.leading.dropped, magnitude)) {
-        number = detail::with_sign(magnitude, s.negative);
-        return;
-      }
-      const detail::number_scan handed = s;
-      detail::convert_exactly(state, number, handed, later, magnitude);
+      detail::convert(s, nullptr, state, number);  // no later digits: a long number stops the scan here
       return;
     }
-    const detail::number_scan handed = s;
-    detail::scan_rest(in, state, number, handed, later, stop);
+    const detail::number_scan handed = s;  // a copy, as in convert()
+    detail::scan_rest(in, state, number, handed, stop);
   } else {
-    detail::scan_rest(in, state, number, s, later, detail::scan_stop::block_end);
+    detail::scan_rest(in, state, number, s, detail::scan_stop::block_end);
   }
 }
 

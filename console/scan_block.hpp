@@ -16,25 +16,16 @@
 
 namespace console::detail {
 
-// The digits of a long number once w is full, out of line. What is handed
-// over is a copy, so that no address of the state itself is taken, which
-// would keep it in memory on every path.
-[[gnu::always_inline]] inline const char* take_long(const char* p, const char* end, number_scan& s,
-                                                    later_digits& later) {
-  const mantissa_digits handed = s.digits;
-  const long_step r = take_long_digits(p, end, handed, s.part == number_part::fraction, later);
-  s.digits = r.digits;
-  return r.p;
-}
-
 // Scans the number in [p, end) from where s stands, p moved past every byte
 // taken: to the first byte that cannot continue the number, which is not
-// taken (the rest of the input goes to whoever reads next), or to the end of
-// the block. A number inside one block takes it once from its start, inlined
-// with s in registers: s.part is known at each step, and the tests of parts
-// that cannot follow fold away.
+// taken (the rest of the input goes to whoever reads next), to the end of
+// the block, or, where it hands them over, to the digits of a long number.
+// Those it takes go into `later`. A number inside one block takes it once
+// from its start, inlined with s in registers: s.part is known at each step,
+// and the tests of parts that cannot follow fold away.
+template <long_numbers long_ones>
 [[gnu::always_inline]] inline scan_stop scan_block(const char*& p, const char* const end, number_scan& s,
-                                                   later_digits& later) {
+                                                   later_digits* later) {
   constexpr int word = sizeof(std::uint64_t);
   constexpr int leading = decimal::significand_digits;
   if (s.part == number_part::space) {
@@ -53,10 +44,13 @@ namespace console::detail {
       p = take_digits(p, end, s.digits.leading.w, room);
       s.digits.places = leading - room;
     }
-    if (s.digits.places >= leading && p != end && is_digit(static_cast<unsigned char>(*p))) [[unlikely]]
-      p = take_long(p, end, s, later);
     s.any_digit |= p != start;
     if (p == end) return scan_stop::block_end;
+    if (s.digits.places >= leading && is_digit(static_cast<unsigned char>(*p))) [[unlikely]] {
+      if constexpr (long_ones == long_numbers::handed_over) return scan_stop::long_digits;
+      p = take_long_digits(p, end, s.digits, false, *later);
+      if (p == end) return scan_stop::block_end;
+    }
     if (*p == '.') {
       ++p;
       s.part = number_part::fraction;
@@ -69,15 +63,19 @@ namespace console::detail {
       // Eight bytes at once, and past them only when they were all digits
       // and more follow.
       if (room < word || end - p < word ||
-          (take_eight(p, s.digits.leading.w, room) == word && p != end && is_digit(static_cast<unsigned char>(*p))))
+          (take_eight(p, s.digits.leading.w, room) == word && p != end &&
+           is_digit(static_cast<unsigned char>(*p))))
         p = gather_digits(p, end, s.digits.leading.w, room);
       s.digits.places = leading - room;
       s.digits.exponent -= p - start;
     }
-    if (s.digits.places >= leading && p != end && is_digit(static_cast<unsigned char>(*p))) [[unlikely]]
-      p = take_long(p, end, s, later);
     s.any_digit |= p != start;
     if (p == end) return scan_stop::block_end;
+    if (s.digits.places >= leading && is_digit(static_cast<unsigned char>(*p))) [[unlikely]] {
+      if constexpr (long_ones == long_numbers::handed_over) return scan_stop::long_digits;
+      p = take_long_digits(p, end, s.digits, true, *later);
+      if (p == end) return scan_stop::block_end;
+    }
   }
   if (s.part == number_part::integer || s.part == number_part::fraction) {
     if (!s.any_digit) return scan_stop::incomplete;
@@ -96,7 +94,7 @@ namespace console::detail {
   const char* const start = p;
   for (unsigned d = 0; p != end && (d = digit_value(*p)) <= 9; ++p)
     s.written_exponent = s.written_exponent < decimal::exponent_limit / 10 ? s.written_exponent * 10 + d
-                                                                          : decimal::exponent_limit;
+                                                                           : decimal::exponent_limit;
   s.exponent_digit |= p != start;
   if (p == end) return scan_stop::block_end;
   return s.exponent_digit ? scan_stop::complete : scan_stop::incomplete;
