@@ -96,6 +96,15 @@ template <source Source>
   convert(s, &later, state, number);
 }
 
+// The way to scan_rest from the inlined scan, and to convert_exactly from
+// its conversion: marked cold, so that the compiler lays the paths to them
+// out of the way of the numbers that the inlined scan finishes.
+template <source Source>
+[[gnu::cold]] [[gnu::noinline]] void hand_over(Source& in, input_state& state, float& number,
+                                               const number_scan& s, scan_stop stop) {
+  scan_rest(in, state, number, s, stop);
+}
+
 }  // namespace detail
 
 // One read that takes place: the white space and the number after it are
@@ -119,7 +128,7 @@ template <source Source>
       return;
     }
     const detail::number_scan handed = s;  // a copy, as in convert()
-    detail::scan_rest(in, state, number, handed, stop);
+    detail::hand_over(in, state, number, handed, stop);
   } else {
     detail::scan_rest(in, state, number, s, detail::scan_stop::block_end);
   }
