@@ -202,7 +202,10 @@ inline const char* keep_later_digits(const char* p, const char* end, mantissa_di
                                                            mantissa_digits& m, bool after_point,
                                                            later_digits& later) {
   constexpr int leading = decimal::significand_digits;
-  if (m.leading.w < powers_of_ten[std::size_t{leading} - 1]) m.places = m.count();
+  if (m.leading.w < powers_of_ten[std::size_t{leading} - 1]) {
+    m.zeros_freed = true;
+    m.places = m.count();
+  }
   while (p != end && is_digit(static_cast<unsigned char>(*p))) {
     const char* const start = p;
     if (m.places < leading) {

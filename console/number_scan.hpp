@@ -71,6 +71,12 @@ struct mantissa_digits {
   // out once w is full (take_long_digits) or the number is converted.
   int places = 0;
   bool sticky = false;  // a digit past the kept ones is not zero
+  // Leading zeros were taken that places no longer counts: a number of zeros
+  // alone is still a number.
+  bool zeros_freed = false;
+
+  // Whether a digit was taken at all.
+  [[nodiscard]] bool any() const { return places != 0 || zeros_freed; }
 
   // The significant digits among those taken.
   [[nodiscard]] int count() const {
@@ -88,7 +94,6 @@ struct number_scan {
   std::int64_t written_exponent = 0;
   number_part part = number_part::space;
   bool negative = false;
-  bool any_digit = false;  // of the digits before the exponent
   bool exponent_negative = false;
   bool exponent_digit = false;
 
@@ -97,7 +102,7 @@ struct number_scan {
     switch (part) {
       case number_part::integer:
       case number_part::fraction:
-        return any_digit;
+        return digits.any();
       case number_part::exponent_digits:
         return exponent_digit;
       case number_part::space:
@@ -110,7 +115,7 @@ struct number_scan {
   // The exponent with the exponent part's digits applied: the sum does not
   // wrap (decimal.hpp).
   [[nodiscard]] std::int64_t full_exponent() const {
-    return digits.exponent + (1 - 2 * static_cast<std::int64_t>(exponent_negative)) * written_exponent;
+    return digits.exponent + (exponent_negative ? -written_exponent : written_exponent);
   }
 
   // The exponent of the last of the leading digits, as the fast way takes it.

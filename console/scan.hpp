@@ -33,20 +33,21 @@ inline void store(const conversion& r, input_state& state, float& number) {
 
 // A complete number that the fast way left, from the float its product
 // rounded to; its later digits in `later`, or none kept where that is null.
-[[gnu::noinline]] inline void convert_exactly(input_state& state, float& number, const number_scan& s,
-                                              const later_digits* later, float product) {
+// Cold, as hand_over below.
+[[gnu::cold]] [[gnu::noinline]] inline void convert_exactly(input_state& state, float& number,
+                                                            const number_scan& s, const later_digits* later,
+                                                            float product) {
   const decimal d = later != nullptr ? s.to_decimal(*later) : s.to_decimal();
   store(exact_way(d, std::bit_cast<std::uint32_t>(product)), state, number);
 }
 
-// The one conversion of a complete number: the fast way on w and q, inline,
-// and only where it is not sure the exact way, out of line, from the fast
-// way's product.
-[[gnu::always_inline]] inline void convert(const number_scan& s, const later_digits* later,
+// The one conversion of a complete number, of value w * 10^q plus a little
+// where digits were dropped: the fast way, inline, and only where it is not
+// sure the exact way, out of line, from the fast way's product.
+[[gnu::always_inline]] inline void convert(const number_scan& s, std::int64_t q, const later_digits* later,
                                            input_state& state, float& number) {
   float magnitude = 0;  // for w = 0, which the fast way does not take
-  if (s.digits.leading.w == 0 ||
-      fast_way(s.digits.leading.w, s.leading_exponent(), s.digits.leading.dropped, magnitude)) {
+  if (s.digits.leading.w == 0 || fast_way(s.digits.leading.w, q, s.digits.leading.dropped, magnitude)) {
     number = with_sign(magnitude, s.negative);
     return;
   }
@@ -93,7 +94,7 @@ template <source Source>
     state.failed = true;
     return;
   }
-  convert(s, &later, state, number);
+  convert(s, s.leading_exponent(), &later, state, number);
 }
 
 // The way to scan_rest from the inlined scan, and to convert_exactly from
@@ -124,7 +125,9 @@ template <source Source>
         detail::scan_block<detail::long_numbers::handed_over>(p, begin + held.size(), s, nullptr);
     in.skip(static_cast<std::size_t>(p - begin));
     if (stop == detail::scan_stop::complete) [[likely]] {
-      detail::convert(s, nullptr, state, number);  // no later digits: a long number stops the scan here
+      // A long number stops the scan at its 20th digit: w holds all the
+      // digits, and there are no later ones.
+      detail::convert(s, s.full_exponent(), nullptr, state, number);
       return;
     }
     const detail::number_scan handed = s;  // a copy, as in convert()

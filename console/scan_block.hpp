@@ -38,13 +38,11 @@ template <long_numbers long_ones>
     s.part = number_part::integer;
   }
   if (s.part == number_part::integer) {
-    const char* const start = p;
     if (s.digits.places < leading) {
       int room = leading - s.digits.places;
       p = take_digits(p, end, s.digits.leading.w, room);
       s.digits.places = leading - room;
     }
-    s.any_digit |= p != start;
     if (p == end) return scan_stop::block_end;
     if (s.digits.places >= leading && is_digit(static_cast<unsigned char>(*p))) [[unlikely]] {
       if constexpr (long_ones == long_numbers::handed_over) return scan_stop::long_digits;
@@ -69,7 +67,6 @@ template <long_numbers long_ones>
       s.digits.places = leading - room;
       s.digits.exponent -= p - start;
     }
-    s.any_digit |= p != start;
     if (p == end) return scan_stop::block_end;
     if (s.digits.places >= leading && is_digit(static_cast<unsigned char>(*p))) [[unlikely]] {
       if constexpr (long_ones == long_numbers::handed_over) return scan_stop::long_digits;
@@ -78,7 +75,7 @@ template <long_numbers long_ones>
     }
   }
   if (s.part == number_part::integer || s.part == number_part::fraction) {
-    if (!s.any_digit) return scan_stop::incomplete;
+    if (!s.digits.any()) return scan_stop::incomplete;
     // 'e' and 'E' are the two bytes that or 0x20 makes 'e'.
     if ((static_cast<unsigned char>(*p) | 0x20u) != 'e') return scan_stop::complete;
     ++p;
