@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "binary32.hpp"
 #include "decimal.hpp"
 
 namespace console::detail {
@@ -93,7 +94,9 @@ struct number_scan {
   // The exponent's own digits so far, saturated (at most exponent_limit).
   std::int64_t written_exponent = 0;
   number_part part = number_part::space;
-  bool negative = false;
+  // binary32::sign_mask for a negative number, else 0: the sign as the
+  // float takes it, set without a branch.
+  std::uint32_t sign = 0;
   bool exponent_negative = false;
   bool exponent_digit = false;
 
@@ -126,7 +129,7 @@ struct number_scan {
     decimal d;
     d.count = digits.count();
     d.sticky = digits.sticky;
-    d.negative = negative;
+    d.negative = sign != 0;
     d.exponent = decimal::saturated(full_exponent());
     d.leading = digits.leading;
     return d;

@@ -20,9 +20,8 @@ namespace console {
 namespace detail {
 
 // The sign bit set without a branch, which would guess wrong as often as not.
-[[gnu::always_inline]] inline float with_sign(float magnitude, bool negative) {
-  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) |
-                              (binary32::sign_mask * static_cast<std::uint32_t>(negative)));
+[[gnu::always_inline]] inline float with_sign(float magnitude, std::uint32_t sign) {
+  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | sign);
 }
 
 // The result of a conversion into the number and the state.
@@ -48,7 +47,7 @@ inline void store(const conversion& r, input_state& state, float& number) {
                                            input_state& state, float& number) {
   float magnitude = 0;  // for w = 0, which the fast way does not take
   if (s.digits.leading.w == 0 || fast_way(s.digits.leading.w, q, s.digits.leading.dropped, magnitude)) {
-    number = with_sign(magnitude, s.negative);
+    number = with_sign(magnitude, s.sign);
     return;
   }
   // A copy: the state's own address is never taken, so that it stays in

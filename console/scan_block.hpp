@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "binary32.hpp"
 #include "decimal.hpp"
 #include "digit_runs.hpp"
 #include "eight_bytes.hpp"
@@ -33,8 +34,9 @@ template <long_numbers long_ones>
     if (p == end) return scan_stop::block_end;
     // The sign is skipped without a branch: one on it guesses wrong wherever
     // numbers of both signs come mixed.
-    s.negative = *p == '-';
-    p += s.negative || *p == '+' ? 1 : 0;
+    const auto c = static_cast<unsigned char>(*p);
+    s.sign = binary32::sign_mask * static_cast<std::uint32_t>(c == '-');
+    p += c == '-' || c == '+' ? 1 : 0;
     s.part = number_part::integer;
   }
   if (s.part == number_part::integer) {
