@@ -118,7 +118,7 @@ struct number_scan {
   // The exponent with the exponent part's digits applied: the sum does not
   // wrap (decimal.hpp).
   [[nodiscard]] std::int64_t full_exponent() const {
-    return digits.exponent + (exponent_negative ? -written_exponent : written_exponent);
+    return digits.exponent + (1 - 2 * static_cast<std::int64_t>(exponent_negative)) * written_exponent;
   }
 
   // The exponent of the last of the leading digits, as the fast way takes it.

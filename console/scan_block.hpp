@@ -6,6 +6,7 @@
 // that crosses the end of a block goes on where it stopped and no byte is
 // looked at twice.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +17,23 @@
 #include "number_scan.hpp"
 
 namespace console::detail {
+
+// For each byte, 1 if it is a sign and 3 if it is '-', else 0: a sign is
+// skipped, and its value kept, with one load and no branch, which would
+// guess wrong wherever numbers of both signs come mixed (and compilers turn
+// the tests written out into one).
+constexpr std::array<std::uint8_t, 256> sign_table = [] {
+  std::array<std::uint8_t, 256> t{};
+  t['+'] = 1;
+  t['-'] = 3;
+  return t;
+}();
+constexpr unsigned sign_of(char c) { return sign_table[static_cast<unsigned char>(c)]; }
+static_assert([] {
+  for (int c = 0; c < 256; ++c)
+    if (sign_of(static_cast<char>(c)) != (c == '-' ? 3u : c == '+' ? 1u : 0u)) return false;
+  return true;
+}());
 
 // Scans the number in [p, end) from where s stands, p moved past every byte
 // taken: to the first byte that cannot continue the number, which is not
@@ -34,9 +52,9 @@ template <long_numbers long_ones>
     if (p == end) return scan_stop::block_end;
     // The sign is skipped without a branch: one on it guesses wrong wherever
     // numbers of both signs come mixed.
-    const auto c = static_cast<unsigned char>(*p);
-    s.sign = binary32::sign_mask * static_cast<std::uint32_t>(c == '-');
-    p += c == '-' || c == '+' ? 1 : 0;
+    const unsigned sign = sign_of(*p);
+    s.sign = (sign >> 1) * binary32::sign_mask;
+    p += sign & 1;
     s.part = number_part::integer;
   }
   if (s.part == number_part::integer) {
