@@ -167,11 +167,7 @@ std::size_t stdin_source::look(std::size_t most) {
       if (got == want) return got;
       // The private pipe would keep the rest and spoil the next look.
     }
-    close(peek_read_);
-    close(peek_write_);
-    peek_read_ = peek_write_ = -1;
-    teed_ = 0;
-    kind_ = kind::bytewise;
+    close_look();
     return read_block(1);
   }
 #endif
@@ -246,13 +242,20 @@ void stdin_source::forget_look() {
     if (n > 0) {
       teed_ -= static_cast<std::size_t>(n);
     } else if (n == 0 || errno != EINTR) {
-      close(peek_read_);
-      close(peek_write_);
-      peek_read_ = peek_write_ = -1;
-      kind_ = kind::bytewise;
-      teed_ = 0;
+      close_look();
     }
   }
+#endif
+}
+
+void stdin_source::close_look() {
+#if defined(__linux__)
+  if (peek_read_ < 0) return;
+  close(peek_read_);
+  close(peek_write_);
+  peek_read_ = peek_write_ = -1;
+  teed_ = 0;
+  kind_ = kind::bytewise;
 #endif
 }
 
