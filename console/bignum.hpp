@@ -95,8 +95,10 @@ class bignum {
     }
   }
 
-  // Shifts right and returns whether any bit shifted out was set.
+  // Shifts right and returns whether any bit shifted out was set. The amount
+  // is refused as shift_left's is.
   constexpr bool shift_right(int bits) {
+    check_index(static_cast<std::size_t>(bits), max_bits);
     const int words = bits / 32;
     const int rest = bits % 32;
     if (words >= size_) {
