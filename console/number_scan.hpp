@@ -47,8 +47,8 @@ constexpr std::array<std::uint64_t, 20> powers_of_ten = [] {
 // The number of digits of w, 0 for 0: floor(log10(2^bits)), which 1233 / 2^12
 // gives for every bit width up to 64, or one more.
 constexpr int digit_count(std::uint64_t w) {
-  const int guess = (std::bit_width(w) * 1233) >> 12;
-  return guess + (w >= powers_of_ten[static_cast<std::size_t>(guess)] ? 1 : 0);
+  const std::size_t guess = (static_cast<std::size_t>(std::bit_width(w)) * 1233) >> 12;
+  return static_cast<int>(guess) + (w >= powers_of_ten[guess] ? 1 : 0);
 }
 static_assert([] {
   if (digit_count(0) != 0 || digit_count(~std::uint64_t{0}) != 20) return false;
