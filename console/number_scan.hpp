@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "binary32.hpp"
 #include "decimal.hpp"
 
 namespace console::detail {
@@ -83,7 +82,8 @@ struct mantissa_digits {
   [[nodiscard]] int count() const {
     return places <= decimal::significand_digits ? digit_count(leading.w) : places;
   }
-  // The exponent of the last of the leading digits, before the exponent part.
+  // The kept digits after the leading ones, by which the last leading digit
+  // stands above the last kept one.
   [[nodiscard]] int beyond_leading() const {
     return places > decimal::significand_digits ? places - decimal::significand_digits : 0;
   }

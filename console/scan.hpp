@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "binary32.hpp"
 #include "input_state.hpp"
 #include "number_scan.hpp"
 #include "scan_block.hpp"

@@ -50,8 +50,6 @@ template <long_numbers long_ones>
   if (s.part == number_part::space) {
     p = skip_spaces(p, end);
     if (p == end) return scan_stop::block_end;
-    // The sign is skipped without a branch: one on it guesses wrong wherever
-    // numbers of both signs come mixed.
     const unsigned sign = sign_of(*p);
     s.sign = (sign >> 1) * binary32::sign_mask;
     p += sign & 1;
