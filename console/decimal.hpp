@@ -66,10 +66,10 @@ struct decimal {
     return exponent + (count > significand_digits ? count - significand_digits : 0);
   }
 
-  void shift(std::int64_t by) {
-    exponent += by;
-    if (exponent > exponent_limit) exponent = exponent_limit;
-    if (exponent < -exponent_limit) exponent = -exponent_limit;
+  // An exponent brought within the limit, where a larger one decides the
+  // same result.
+  static constexpr std::int64_t saturated(std::int64_t e) {
+    return e > exponent_limit ? exponent_limit : e < -exponent_limit ? -exponent_limit : e;
   }
 };
 
@@ -83,8 +83,10 @@ static_assert([] {
   }
   return p > most / 10;
 }());
-// shift() adds two saturated counters, or one and a run's length, which is
-// below the limit for any input shorter than 10^18 characters: no sum wraps.
+// The reader adds the exponent part's digits, saturated at the limit, to
+// the exponent of the digits before it, which each byte taken moves by one
+// at most and so stays below the limit for any input shorter than 10^18
+// characters: no sum wraps.
 static_assert(decimal::exponent_limit <= std::numeric_limits<std::int64_t>::max() / 2);
 
 }  // namespace console

@@ -1,28 +1,138 @@
 #pragma once
-// Scanning a number: white space, a sign, digits with a point among them and
-// an exponent, taken from any source with a fixed amount of state whatever
-// the length of the input, and converted to the nearest float.
+// Reading a number from a source: the scanner (scan_block.hpp) over the
+// bytes the source holds, inlined for a number that ends inside them, and
+// block after block out of line for one that does not; then one conversion
+// to the nearest float.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 #include "input_state.hpp"
-#include "read_in_place.hpp"
-#include "read_streaming.hpp"
+#include "number_scan.hpp"
+#include "scan_block.hpp"
 #include "source.hpp"
+#include "to_float.hpp"
 
 namespace console {
+namespace detail {
+
+// The sign bit set without a branch, which would guess wrong as often as not.
+[[gnu::always_inline]] inline float with_sign(float magnitude, std::uint32_t sign) {
+  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | sign);
+}
+
+// The result of a conversion into the number and the state.
+inline void store(const conversion& r, input_state& state, float& number) {
+  number = r.value;
+  if (r.overflow) state.failed = true;
+}
+
+// A complete number that the fast way left, from the float its product
+// rounded to; its later digits in `later`, or none kept where that is null.
+// Cold, as hand_over below.
+[[gnu::cold]] [[gnu::noinline]] inline void convert_exactly(input_state& state, float& number,
+                                                            const number_scan& s, const later_digits* later,
+                                                            float product) {
+  const decimal d = later != nullptr ? s.to_decimal(*later) : s.to_decimal();
+  store(exact_way(d, std::bit_cast<std::uint32_t>(product)), state, number);
+}
+
+// The one conversion of a complete number, of value w * 10^q plus a little
+// where digits were dropped: the fast way, inline, and only where it is not
+// sure the exact way, out of line, from the fast way's product.
+[[gnu::always_inline]] inline void convert(const number_scan& s, std::int64_t q, const later_digits* later,
+                                           input_state& state, float& number) {
+  float magnitude = 0;  // for w = 0, which the fast way does not take
+  if (s.digits.leading.w == 0 || fast_way(s.digits.leading.w, q, s.digits.leading.dropped, magnitude)) {
+    number = with_sign(magnitude, s.sign);
+    return;
+  }
+  // A copy: the state's own address is never taken, so that it stays in
+  // registers on every path.
+  const number_scan handed = s;
+  convert_exactly(state, number, handed, later, magnitude);
+}
+
+// The scan from where `stop` left it, block after block: from a holding
+// source its held bytes, refilled by peek(); from any other source one byte
+// at a time, as a block of one. Then what the state says at the end: a
+// number converted, or a failure.
+template <source Source>
+[[gnu::noinline]] void scan_rest(Source& in, input_state& state, float& number, const number_scan& from,
+                                 scan_stop stop) {
+  number_scan s = from;
+  later_digits later;  // not cleared: only the kept ones are ever read
+  while (stop == scan_stop::block_end || stop == scan_stop::long_digits) {
+    const int next = in.peek();
+    if (next < 0) {
+      state.at_end = true;
+      if (s.part == number_part::space) {
+        state.failed = true;  // no number: it is left as it was
+        return;
+      }
+      stop = s.complete_at_end() ? scan_stop::complete : scan_stop::incomplete;
+      break;
+    }
+    if constexpr (holding_source<Source>) {
+      const std::string_view held = in.held();  // not empty after peek()
+      const char* p = held.data();
+      stop = scan_block<long_numbers::taken>(p, held.data() + held.size(), s, &later);
+      in.skip(static_cast<std::size_t>(p - held.data()));
+    } else {
+      const char byte = static_cast<char>(next);
+      const char* p = &byte;
+      stop = scan_block<long_numbers::taken>(p, p + 1, s, &later);
+      if (p != &byte) in.bump();
+    }
+  }
+  if (stop == scan_stop::incomplete) {
+    number = 0;
+    state.failed = true;
+    return;
+  }
+  convert(s, s.leading_exponent(), &later, state, number);
+}
+
+// The way to scan_rest from the inlined scan, and to convert_exactly from
+// its conversion: marked cold, so that the compiler lays the paths to them
+// out of the way of the numbers that the inlined scan finishes.
+template <source Source>
+[[gnu::cold]] [[gnu::noinline]] void hand_over(Source& in, input_state& state, float& number,
+                                               const number_scan& s, scan_stop stop) {
+  scan_rest(in, state, number, s, stop);
+}
+
+}  // namespace detail
 
 // One read that takes place: the white space and the number after it are
 // taken from `in` and the number stored in `number`, or the state put into
 // failed or at the end, as the dialogue's rules say. Whether a read takes
 // place at all is the dialogue's (console::read_number).
-// Inlined where it is called, with the in-place pass, so that a number read
-// in place costs no call. The streaming reader, which few numbers need, is a
-// function of its own.
+// Inlined where it is called: a number that ends inside the bytes the
+// source holds, and that the fast way converts, costs no call.
 template <source Source>
 [[gnu::always_inline]] inline void scan_number(Source& in, input_state& state, float& number) {
+  detail::number_scan s;
   if constexpr (holding_source<Source>) {
-    if (detail::read_held(in, state, number)) return;
+    const std::string_view held = in.held();
+    const char* const begin = held.data();
+    const char* p = begin;
+    const detail::scan_stop stop =
+        detail::scan_block<detail::long_numbers::handed_over>(p, begin + held.size(), s, nullptr);
+    in.skip(static_cast<std::size_t>(p - begin));
+    if (stop == detail::scan_stop::complete) [[likely]] {
+      // A long number stops the scan at its 20th digit: w holds all the
+      // digits, and there are no later ones.
+      detail::convert(s, s.full_exponent(), nullptr, state, number);
+      return;
+    }
+    const detail::number_scan handed = s;  // a copy, as in convert()
+    detail::hand_over(in, state, number, handed, stop);
+  } else {
+    detail::scan_rest(in, state, number, s, detail::scan_stop::block_end);
   }
-  detail::read_streaming(in, state, number);
 }
 
 }  // namespace console

@@ -4,8 +4,8 @@
 #include <string_view>
 
 // Text that offers only peek() and bump(), so that the reader takes it one
-// byte at a time, the streaming way, where a text_source would have it read
-// in place.
+// byte at a time, each a block of one, where a text_source would have it
+// read in place.
 class byte_source {
  public:
   explicit byte_source(std::string_view text) : text_(text) {}

@@ -4,9 +4,8 @@
 #include <string_view>
 
 // Text that holds its bytes in two blocks, split at `cut`, as standard input
-// holds a number that crosses the end of its buffer: the reader in place
-// stops at the end of the first, and the streaming reader must go on from
-// there with what was read.
+// holds a number that crosses the end of its buffer: the scan stops at the
+// end of the first, and must go on in the second from where it stood.
 class split_source {
  public:
   split_source(std::string_view text, std::size_t cut) : text_(text), cut_(cut) {}
