@@ -209,8 +209,10 @@ conversion exact_way(const decimal& d, std::optional<std::uint32_t> product_bits
   const int n = std::min(count, decimal::significand_digits);
   // The sticky digit is among the first n where the kept ones are fewer.
   const std::uint64_t w = d.count < n ? d.leading.w * 10 + 1 : d.leading.w;
-  std::uint32_t bits =
-      product_bits ? *product_bits : round_product(w, static_cast<int>(exponent) + (count - n)).bits;
+  bool unused = false;
+  std::uint32_t bits = product_bits
+                           ? *product_bits
+                           : round_product(w, static_cast<int>(exponent) + (count - n), false, unused);
   if (bits >= infinity_bits) return {from_bits(max_finite_bits, d.negative), true};
 
   // Which one: the decimal against the midpoint above that float, both
