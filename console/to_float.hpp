@@ -188,7 +188,8 @@ static_assert([] {
   const int field = std::max(normal, 0);
   const int s = normal_rounding_bit + above + (field - normal);  // rounding_bit(k, above)
   const std::uint64_t inexact = static_cast<unsigned>(q) > exact_q_max ? 1 : 0;
-  const std::uint64_t width = (std::uint64_t{dropped} << l) + (inexact | std::uint64_t{dropped});
+  const std::uint64_t more = dropped ? 1 : 0;
+  const std::uint64_t width = (more << l) + (inexact | more);
   sure = ((((p.high + width) ^ p.high) | width) >> s) == 0;
   // Rounded half up: the kept bits plus the rounding bit. Only a tie, the
   // rounding bit at the top and nothing below it nor above P, goes to the
