@@ -162,13 +162,17 @@ static_assert([] {
 // dropped (the value is P), 1 where T is not (P < X < P + 2^64), and
 // 2^l + 1 where digits were dropped: (w + 1) * 10^q is X plus 2^l times
 // 5^q * 2^(63 - g) < 2^64. So the value's high word lies in [H, H + width].
-// Where H and H + width agree in every bit from the rounding bit s up, and
-// width < 2^s (so that no sum wraps), every value there has P's kept bits
-// and rounding bit: below the midpoint where that bit is 0, on or above it
-// where it is 1, and on it only where the value is P itself, its low word
-// and width 0, a tie. So P's rounding is the value's. The rest, a carry
-// into bit s within width, is one pattern in 2^38 or fewer for width 1
-// (the shifts' bound), and the exact way decides it.
+// Where H and H + width, taken modulo 2^64, agree in every bit from the
+// rounding bit s up, every value there has P's kept bits and rounding bit:
+// below the midpoint where that bit is 0, on or above it where it is 1,
+// and on it only where the value is P itself, its low word and width 0, a
+// tie. So P's rounding is the value's. That needs the sum not to wrap: a
+// sum that does not wrap agrees only for width < 2^s, and one that wraps
+// only for width > 2^64 - 2^s >= 2^63, that is w = 1 with digits dropped
+// (l = 63, width 2^63 + 1) and H = T / 2 >= 2^63 - 1, which no T is
+// (checked with the table). The rest, a carry into bit s within width, is
+// one pattern in 2^38 or fewer for width 1 (the shifts' bound), and the
+// exact way decides it.
 [[gnu::always_inline]] inline std::uint32_t round_product(std::uint64_t w, int q, bool dropped, bool& sure) {
   using binary32::fraction_bits, binary32::highest_bit_exponent, binary32::infinity_bits;
   const int l = std::countl_zero(w);
@@ -190,7 +194,7 @@ static_assert([] {
   const std::uint64_t inexact = static_cast<unsigned>(q) > exact_q_max ? 1 : 0;
   const std::uint64_t more = dropped ? 1 : 0;
   const std::uint64_t width = (more << l) + (inexact | more);
-  sure = ((((p.high + width) ^ p.high) | width) >> s) == 0;
+  sure = (((p.high + width) ^ p.high) >> s) == 0;
   // Rounded half up: the kept bits plus the rounding bit. Only a tie, the
   // rounding bit at the top and nothing below it nor above P, goes to the
   // even one instead: down where the kept bits are even.
