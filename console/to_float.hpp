@@ -217,11 +217,11 @@ static_assert((std::uint64_t{binary32::highest_bit_exponent - lowest_normal_expo
 // are the exact way's first float.
 [[gnu::always_inline]] inline bool product_step(std::uint64_t w, std::int64_t q, bool dropped,
                                                 float& magnitude) {
-  if (q < q_min) {
+  // One test for both ends of the table, the cold branch telling them apart.
+  if (static_cast<std::uint64_t>(q - q_min) > static_cast<std::uint64_t>(q_max - q_min)) [[unlikely]] {
     magnitude = 0;
-    return true;
+    return q < q_min;
   }
-  if (q > q_max) return false;
   bool sure = false;
   const std::uint32_t bits = round_product(w, static_cast<int>(q), dropped, sure);
   magnitude = std::bit_cast<float>(bits);
