@@ -71,7 +71,10 @@ class bignum {
     return static_cast<std::uint32_t>(rem);
   }
 
+  // Bit 0 moves to bit `bits`, which must be a bit of the capacity: a
+  // negative amount, no shift at all, is refused like an index past it.
   constexpr void shift_left(int bits) {
+    check_index(static_cast<std::size_t>(bits), max_bits);
     if (size_ == 0 || bits == 0) return;
     const int words = bits / 32;
     const int rest = bits % 32;
@@ -92,8 +95,10 @@ class bignum {
     }
   }
 
-  // Shifts right and returns whether any bit shifted out was set.
+  // Shifts right and returns whether any bit shifted out was set. The amount
+  // is refused as shift_left's is.
   constexpr bool shift_right(int bits) {
+    check_index(static_cast<std::size_t>(bits), max_bits);
     const int words = bits / 32;
     const int rest = bits % 32;
     if (words >= size_) {

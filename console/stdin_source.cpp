@@ -18,9 +18,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "io_wait.hpp"
-#endif
 
 namespace console {
 namespace {
@@ -35,7 +35,6 @@ long long read_some(char* into, std::size_t n) { return _read(input_fd, into, st
 // The C runtime's text mode turns CR LF into LF, and its byte counts would no
 // longer match the input's. The reader skips CR as white space anyway.
 void read_as_bytes() { _setmode(input_fd, _O_BINARY); }
-bool wait_for_input() { return false; }
 HANDLE input_handle() { return reinterpret_cast<HANDLE>(_get_osfhandle(input_fd)); }
 // PeekNamedPipe does not wait for data: an empty pipe is looked at again
 // after this pause, short beside a person typing, long beside a look.
@@ -47,7 +46,6 @@ bool seekable() { return lseek(input_fd, 0, SEEK_CUR) >= 0; }
 bool seek_back(std::size_t n) { return lseek(input_fd, -static_cast<off_t>(n), SEEK_CUR) >= 0; }
 long long read_some(char* into, std::size_t n) { return read(input_fd, into, n); }
 void read_as_bytes() {}
-bool wait_for_input() { return not_yet(errno) && wait_until_ready(input_fd, POLLIN); }
 
 #endif
 
@@ -107,12 +105,9 @@ stdin_source::kind stdin_source::classify() {
 }
 
 std::size_t stdin_source::read_block(std::size_t size) {
-  for (;;) {
-    const long long n = read_some(buffer_.data(), size);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno == EINTR || wait_for_input()) continue;
-    return 0;  // an input that fails has ended
-  }
+  const long long n =
+      transfer_some(input_fd, ready_for::input, [&] { return read_some(buffer_.data(), size); });
+  return n > 0 ? static_cast<std::size_t>(n) : 0;  // an input that fails has ended
 }
 
 // Direct I/O reads only at offsets aligned like the buffer, and the offset
@@ -157,43 +152,28 @@ std::size_t stdin_source::look(std::size_t most) {
 #else
 #if defined(__linux__)
   if (peek_read_ >= 0) {
-    for (;;) {
-      // Like read(2), tee waits only while the pipe is empty. What the
-      // private pipe still holds from the last look of this read comes first.
-      const ssize_t held = teed_ > 0 ? 0 : tee(input_fd, peek_write_, most, 0);
-      if (held >= 0) {
-        teed_ += static_cast<std::size_t>(held);
-        const std::size_t want = std::min(teed_, capacity);
-        std::size_t got = 0;
-        while (got < want) {
-          const ssize_t n = read(peek_read_, buffer_.data() + got, want - got);
-          if (n > 0) {
-            got += static_cast<std::size_t>(n);
-          } else if (n == 0 || errno != EINTR) {
-            break;
-          }
-        }
-        teed_ -= got;
-        if (got == want) return got;
-        break;  // the private pipe would keep the rest and spoil the next look
-      }
-      if (errno == EINTR || wait_for_input()) continue;
-      break;  // tee refuses this pipe
+    // Like read(2), tee waits only while the pipe is empty. What the private
+    // pipe still holds from the last look of this read comes first.
+    const long long held = teed_ > 0 ? 0 : transfer_some(input_fd, ready_for::input, [&] {
+      return tee(input_fd, peek_write_, most, 0);
+    });
+    if (held >= 0) {  // else tee refuses this pipe
+      teed_ += static_cast<std::size_t>(held);
+      const std::size_t want = std::min(teed_, capacity);
+      const std::size_t got = transfer_all(
+          peek_read_, ready_for::input, want,
+          [&](std::size_t done, std::size_t left) { return read(peek_read_, buffer_.data() + done, left); });
+      teed_ -= got;
+      if (got == want) return got;
+      // The private pipe would keep the rest and spoil the next look.
     }
-    close(peek_read_);
-    close(peek_write_);
-    peek_read_ = peek_write_ = -1;
-    teed_ = 0;
-    kind_ = kind::bytewise;
+    close_look();
     return read_block(1);
   }
 #endif
-  for (;;) {
-    const ssize_t held = recv(input_fd, buffer_.data(), capacity, MSG_PEEK);
-    if (held >= 0) return static_cast<std::size_t>(held);
-    if (errno == EINTR || wait_for_input()) continue;
-    break;
-  }
+  const long long held = transfer_some(input_fd, ready_for::input,
+                                       [&] { return recv(input_fd, buffer_.data(), capacity, MSG_PEEK); });
+  if (held >= 0) return static_cast<std::size_t>(held);
 #endif
   kind_ = kind::bytewise;
   return read_block(1);
@@ -202,15 +182,8 @@ std::size_t stdin_source::look(std::size_t most) {
 // Takes from the input the bytes at the start of the buffer, which the
 // reader used; reading them puts the same bytes back in place.
 void stdin_source::take(std::size_t size) {
-  std::size_t taken = 0;
-  while (taken < size) {
-    const long long n = read_some(buffer_.data() + taken, size - taken);
-    if (n > 0) {
-      taken += static_cast<std::size_t>(n);
-    } else if (n == 0 || (errno != EINTR && !wait_for_input())) {
-      break;
-    }
-  }
+  transfer_all(input_fd, ready_for::input, size,
+               [&](std::size_t done, std::size_t left) { return read_some(buffer_.data() + done, left); });
 }
 
 // A pipe that has filled the buffer holds a long input. The writer cannot go
@@ -269,13 +242,20 @@ void stdin_source::forget_look() {
     if (n > 0) {
       teed_ -= static_cast<std::size_t>(n);
     } else if (n == 0 || errno != EINTR) {
-      close(peek_read_);
-      close(peek_write_);
-      peek_read_ = peek_write_ = -1;
-      kind_ = kind::bytewise;
-      teed_ = 0;
+      close_look();
     }
   }
+#endif
+}
+
+void stdin_source::close_look() {
+#if defined(__linux__)
+  if (peek_read_ < 0) return;
+  close(peek_read_);
+  close(peek_write_);
+  peek_read_ = peek_write_ = -1;
+  teed_ = 0;
+  kind_ = kind::bytewise;
 #endif
 }
 

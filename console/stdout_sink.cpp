@@ -1,15 +1,14 @@
 #include "stdout_sink.hpp"
 
-#include <cerrno>
 #include <cstring>
 
 #if defined(_WIN32)
 #include <io.h>
 #else
 #include <unistd.h>
+#endif
 
 #include "io_wait.hpp"
-#endif
 
 namespace console {
 namespace {
@@ -22,10 +21,8 @@ constexpr int output_fd = 1;
 long long write_some(const char* text, std::size_t size) {
   return _write(output_fd, text, static_cast<unsigned>(size));
 }
-bool wait_for_room() { return false; }
 #else
 long long write_some(const char* text, std::size_t size) { return ::write(output_fd, text, size); }
-bool wait_for_room() { return not_yet(errno) && wait_until_ready(output_fd, POLLOUT); }
 #endif
 
 }  // namespace
@@ -48,15 +45,11 @@ void stdout_sink::flush() {
 }
 
 void stdout_sink::write_out(const char* text, std::size_t size) {
-  while (size > 0 && !failed_) {
-    const long long n = write_some(text, size);
-    if (n > 0) {
-      text += n;
-      size -= static_cast<std::size_t>(n);
-    } else if (n == 0 || (errno != EINTR && !wait_for_room())) {
-      failed_ = true;
-    }
-  }
+  if (failed_) return;
+  const std::size_t written =
+      transfer_all(output_fd, ready_for::output, size,
+                   [&](std::size_t done, std::size_t left) { return write_some(text + done, left); });
+  if (written < size) failed_ = true;
 }
 
 }  // namespace console

@@ -426,6 +426,7 @@ TEST_P(interrupted_wait, reads_on_after_the_signal) {
   source->after_read();
   console::scan_number(*source, state, second);
   source->after_read();
+  source->close_look();
 
   const itimerval stop{};
   setitimer(ITIMER_REAL, &stop, nullptr);

@@ -13,9 +13,12 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -124,6 +127,7 @@ outcome read_stdin_from_pipe(const std::string& text) {
   EXPECT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
   const auto pipe = std::make_unique<console::stdin_source>();
   outcome got = read_all(*pipe);
+  pipe->close_look();
   // Closing the reading end lets a writer with bytes left finish.
   EXPECT_NE(std::freopen("/dev/null", "rb", stdin), nullptr);
   writer.join();
@@ -131,7 +135,18 @@ outcome read_stdin_from_pipe(const std::string& text) {
   return got;
 }
 
+// The descriptors this process has open.
+std::size_t open_descriptors() {
+  std::error_code error;
+  const auto fds = std::filesystem::directory_iterator("/proc/self/fd", error);
+  EXPECT_FALSE(error) << error.message();
+  return static_cast<std::size_t>(std::distance(fds, std::filesystem::directory_iterator()));
+}
+
 TEST(read_paths, standard_input_from_a_file_or_a_pipe_reads_as_text_in_memory) {
+  // The reads leave no descriptor behind, nor, once closed, does the private
+  // pipe that a pipe is looked at through.
+  const std::size_t open_before = open_descriptors();
   std::mt19937 g(7);
   constexpr int cases = 40;
   for (int i = 0; i < cases; ++i) {
@@ -143,6 +158,7 @@ TEST(read_paths, standard_input_from_a_file_or_a_pipe_reads_as_text_in_memory) {
     ASSERT_EQ(read_stdin_from_file(text), want) << "file, case " << i << ", " << text.size() << " bytes";
     ASSERT_EQ(read_stdin_from_pipe(text), want) << "pipe, case " << i << ", " << text.size() << " bytes";
   }
+  EXPECT_EQ(open_descriptors(), open_before);
 }
 
 // The bytes next to the digits, '/' below '0' and ':' to '?' above '9', end a
