@@ -116,6 +116,15 @@ static_assert([] {
   return true;
 }());
 
+// 63 + floor(log2(10^q)) for each q of the table, loaded beside T with the
+// same index instead of computed on the way to the shifts.
+inline constexpr auto log2_pow10_plus_63 = [] {
+  std::array<std::int16_t, q_max - q_min + 1> t{};
+  for (int q = q_min; q <= q_max; ++q)
+    t.at(static_cast<std::size_t>(q - q_min)) = static_cast<std::int16_t>(63 + floor_log2_pow10(q));
+  return t;
+}();
+
 // T for each q from q_min to q_max: the powers of five truncated to their
 // 64 leading bits. Made and checked by multiplication in to_float.cpp.
 extern const std::array<std::uint64_t, q_max - q_min + 1> pow5_leading_bits;
@@ -141,7 +150,7 @@ static_assert([] {
       for (int above = 0; above <= 1; ++above) {
         const int scale = q + floor_log2_pow5(q) - 63 - l;
         const int k = 126 + above + scale;
-        if (k != 63 + above + floor_log2_pow10(q) - l) return false;
+        if (k != log2_pow10_plus_63.at(static_cast<std::size_t>(q - q_min)) + above - l) return false;
         if (k > binary32::highest_bit_exponent || k < lowest_rounding_exponent) continue;
         const int s = rounding_bit(k, above);
         if (s < least_rounding_bit || s > 63) return false;
@@ -177,8 +186,9 @@ static_assert([] {
   using binary32::fraction_bits, binary32::highest_bit_exponent, binary32::infinity_bits;
   const int l = std::countl_zero(w);
   const uint128 p = multiply(w << l, pow5_leading_bits[static_cast<std::size_t>(q - q_min)]);
-  const int above = static_cast<int>(p.high >> 63);    // P's leading bit is 126 + above
-  const int k = 63 + above + floor_log2_pow10(q) - l;  // value in [2^k, 2^(k + 1))
+  const int above = static_cast<int>(p.high >> 63);  // P's leading bit is 126 + above
+  const int k =
+      log2_pow10_plus_63[static_cast<std::size_t>(q - q_min)] + above - l;  // value in [2^k, 2^(k + 1))
   if (static_cast<unsigned>(k - lowest_rounding_exponent) >
       static_cast<unsigned>(highest_bit_exponent - lowest_rounding_exponent)) [[unlikely]] {
     // Past the largest float even before rounding; or under X * 2^scale <
