@@ -144,7 +144,7 @@ static_assert([] {
 // lanes of their own so that no chain of dependent operations forms, and one
 // reduction at the end.
 constexpr std::ptrdiff_t space_block = 512;
-constexpr bool all_space_block(const char* p) {
+[[gnu::always_inline]] constexpr bool all_space_block(const char* p) {
   constexpr std::ptrdiff_t lanes = 64;
   static_assert(space_block % lanes == 0);
   std::array<unsigned char, lanes> other{};
@@ -164,6 +164,38 @@ constexpr bool all_space_block(const char* p) {
   return any == 0;
 }
 
+// Whether the block of space_block bytes at p is all ' ': the one white
+// space byte of a long run, mostly, and a test of two vector operations a
+// lane (an xor and an or) where the full one takes five.
+[[gnu::always_inline]] constexpr bool all_blank_block(const char* p) {
+  std::uint64_t other = 0;
+  for (std::ptrdiff_t j = 0; j < space_block; j += 8) other |= load_eight(p + j) ^ eight(' ');
+  return other == 0;
+}
+
+// Past the whole blocks from p on that are white space, up to end: tested
+// for ' ' alone while they hold nothing else, then for every white space
+// byte.
+[[gnu::always_inline]] constexpr const char* skip_space_blocks(const char* p, const char* end) {
+  while (end - p >= space_block && all_blank_block(p)) p += space_block;
+  while (end - p >= space_block && all_space_block(p)) p += space_block;
+  return p;
+}
+// The same loops compiled for 32-byte vectors where the processor has them
+// (AVX2 on x86-64, asked at run time): half the instructions a block. A
+// byte test has no digits to change.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+[[gnu::target("avx2")]] inline const char* skip_space_blocks_avx2(const char* p, const char* end) {
+  return skip_space_blocks(p, end);
+}
+inline bool has_avx2() { return __builtin_cpu_supports("avx2"); }
+#else
+inline const char* skip_space_blocks_avx2(const char* p, const char* end) {
+  return skip_space_blocks(p, end);
+}
+inline bool has_avx2() { return false; }
+#endif
+
 // The first byte in [p, end) that is no white space, or end. Most white
 // space between numbers is a byte or two, tested one at a time; a longer
 // run goes on eight bytes at a time while eight remain, whole blocks at a
@@ -175,7 +207,9 @@ constexpr bool all_space_block(const char* p) {
     const std::uint64_t spaces = space_lanes(load_eight(p));
     if (spaces != high) return p + std::countr_zero(~spaces & high) / 8;
     p += 8;
-    while (end - p >= space_block && all_space_block(p)) p += space_block;
+    if (end - p >= space_block)
+      p = !std::is_constant_evaluated() && has_avx2() ? skip_space_blocks_avx2(p, end)
+                                                      : skip_space_blocks(p, end);
   }
   while (p != end && is_space(static_cast<unsigned char>(*p))) ++p;
   return p;

@@ -119,6 +119,11 @@ constexpr bool pow5_leading_bits_hold() {
   return true;
 }
 static_assert(pow5_leading_bits_hold());
+// No T is 2^64 - 2 or more: for w = 1, whose dropped digits widen the
+// stretch that round_product tests to 2^63 + 1, the high word T / 2 plus
+// that width does not wrap.
+static_assert(std::all_of(pow5_leading_bits.begin(), pow5_leading_bits.end(),
+                          [](std::uint64_t t) { return t < ~std::uint64_t{1}; }));
 
 // The bounds beside q_min and q_max: 2^150 <= 10^46 and 10^39 >= 2^128.
 static_assert(compare(power_of_two(-lowest_rounding_exponent),
@@ -209,8 +214,10 @@ conversion exact_way(const decimal& d, std::optional<std::uint32_t> product_bits
   const int n = std::min(count, decimal::significand_digits);
   // The sticky digit is among the first n where the kept ones are fewer.
   const std::uint64_t w = d.count < n ? d.leading.w * 10 + 1 : d.leading.w;
-  std::uint32_t bits =
-      product_bits ? *product_bits : round_product(w, static_cast<int>(exponent) + (count - n)).bits;
+  bool unused = false;
+  std::uint32_t bits = product_bits
+                           ? *product_bits
+                           : round_product(w, static_cast<int>(exponent) + (count - n), false, unused);
   if (bits >= infinity_bits) return {from_bits(max_finite_bits, d.negative), true};
 
   // Which one: the decimal against the midpoint above that float, both

@@ -76,14 +76,13 @@ static_assert(small_significand_max <= std::numeric_limits<std::uint32_t>::max()
 // P < X < P + 2^64, as T falls short of its real value by less than 1. A
 // binary32 keeps 24 bits, so at least 103 bits of P lie below the kept ones:
 // the float is P's kept bits rounded by the bits below, unless the midpoint
-// between two floats may lie strictly between P and X. That needs the bits of
-// the high word below the rounding bit all ones and the rounding bit zero, one
-// pattern in 2^38 or fewer; then, and for what overflows, the exact way
-// decides. A product that is exact shows its ties as they are.
+// between two floats may lie between P and the value (round_product says
+// when); then, and for what overflows, the exact way decides. A product
+// that is exact shows its ties as they are.
 //
 // So 1.63801692210086e-8, 15 digits over 10^22, lies just below the midpoint
 // 0x1.1968bfp-26 of two floats. Its bits below the kept ones are
-// 0x7f'ffff'ff4d, under the half 0x80'0000'0000 and not the all-ones pattern
+// 0x7f'ffff'ff4d, under the half 0x80'0000'0000 by more than the one unit
 // that leaves the product unsure: it rounds down, to 0x1.1968bep-26. Through
 // a double first, the quotient would land on that very midpoint, and the tie
 // would go to the even 0x1.1968cp-26 (the read tests hold this row and its
@@ -107,125 +106,144 @@ inline constexpr int lowest_rounding_exponent =
 // (checked in to_float.cpp for every q of the table).
 constexpr int floor_log2_pow5(int q) { return (q * 152'170) >> 16; }
 
+// floor(log2(10^q)) = q + floor(log2(5^q)), as q is an integer: 217706 /
+// 2^16 is log2(10) to within 2^-17, checked against floor_log2_pow5 for
+// every q of the table below.
+constexpr int floor_log2_pow10(int q) { return (q * 217'706) >> 16; }
+static_assert([] {
+  for (int q = q_min; q <= q_max; ++q)
+    if (floor_log2_pow10(q) != q + floor_log2_pow5(q)) return false;
+  return true;
+}());
+
+// 63 + floor(log2(10^q)) for each q of the table, loaded beside T with the
+// same index instead of computed on the way to the shifts.
+inline constexpr auto log2_pow10_plus_63 = [] {
+  std::array<std::int16_t, q_max - q_min + 1> t{};
+  for (int q = q_min; q <= q_max; ++q)
+    t.at(static_cast<std::size_t>(q - q_min)) = static_cast<std::int16_t>(63 + floor_log2_pow10(q));
+  return t;
+}();
+
 // T for each q from q_min to q_max: the powers of five truncated to their
 // 64 leading bits. Made and checked by multiplication in to_float.cpp.
 extern const std::array<std::uint64_t, q_max - q_min + 1> pow5_leading_bits;
 
-// The bit of P's high word from which the kept bits of a float of binary
-// exponent k (value in [2^k, 2^(k + 1))) start, for value = X * 2^scale: 39
-// or 40 for a normal number, up to 64 for the smallest subnormals.
-constexpr int first_kept_bit(int k, int scale) {
-  const int e =
-      std::max(k - binary32::fraction_bits, binary32::lowest_bit_exponent);  // last kept bit's weight
-  return e - scale - 64;
+// Where P's high word is cut, for value = X * 2^scale in [2^k, 2^(k + 1)):
+// the kept bits start at bit s + 1 and the rounding bit is bit s. A normal
+// float keeps 24 bits from P's leading bit, 62 or 63: s is 38 plus that
+// bit's place above 62; a subnormal keeps the bits from 2^-149 up, each
+// binade below 2^-126 one bit fewer.
+constexpr int normal_rounding_bit = 126 - 64 - binary32::significand_bits;
+constexpr int lowest_normal_exponent = binary32::lowest_bit_exponent + binary32::fraction_bits;
+constexpr int rounding_bit(int k, int leading_above_126) {
+  return normal_rounding_bit + leading_above_126 + std::max(lowest_normal_exponent - k, 0);
 }
-// The shifts of round_product stay inside the high word, 1 to 64, for every q
-// of the table, every shift l of w, both places of P's leading bit, and every
-// k that is rounded.
+// The shifts of round_product stay inside the high word, s from 38 to 63,
+// for every q of the table, every shift l of w, both places of P's leading
+// bit, and every k that is rounded; and s is the bit below the last kept
+// one, whose weight is max(k - fraction_bits, lowest_bit_exponent).
+inline constexpr int least_rounding_bit = normal_rounding_bit;
 static_assert([] {
   for (int q = q_min; q <= q_max; ++q)
     for (int l = 0; l < 64; ++l)
-      for (int top = 126; top <= 127; ++top) {
+      for (int above = 0; above <= 1; ++above) {
         const int scale = q + floor_log2_pow5(q) - 63 - l;
-        const int k = top + scale;
+        const int k = 126 + above + scale;
+        if (k != log2_pow10_plus_63.at(static_cast<std::size_t>(q - q_min)) + above - l) return false;
         if (k > binary32::highest_bit_exponent || k < lowest_rounding_exponent) continue;
-        const int below = first_kept_bit(k, scale);
-        if (below < 1 || below > 64) return false;
+        const int s = rounding_bit(k, above);
+        if (s < least_rounding_bit || s > 63) return false;
+        if (s + 1 + scale + 64 != std::max(k - binary32::fraction_bits, binary32::lowest_bit_exponent))
+          return false;
       }
   return true;
 }());
 
 // P rounded to the nearest float, for 1 <= w < 2^64 and q in [q_min, q_max]:
-// its bits (infinity_bits for any overflow), and whether they are surely those
-// of w * 10^q. Either way they are at most one float away from them: P
-// lies within 2^64 of X, far less than the gap between two floats.
-struct rounded {
-  std::uint32_t bits;
-  bool sure;
-};
-
-[[gnu::always_inline]] inline rounded round_product(std::uint64_t w, int q) {
-  using binary32::fraction_bits, binary32::highest_bit_exponent, binary32::infinity_bits,
-      binary32::lowest_bit_exponent;
+// its bits (infinity_bits for any overflow), and whether they are surely
+// those of the value. The value is w * 10^q, or, when `dropped`, some value
+// strictly between w * 10^q and (w + 1) * 10^q. Either way the bits are at
+// most one float away from the value's, and never above them.
+//
+// Whether they are sure, in units of P's high word H: the value lies in
+// [P, P + width * 2^64), with width 0 where T is exact and nothing was
+// dropped (the value is P), 1 where T is not (P < X < P + 2^64), and
+// 2^l + 1 where digits were dropped: (w + 1) * 10^q is X plus 2^l times
+// 5^q * 2^(63 - g) < 2^64. So the value's high word lies in [H, H + width].
+// Where H and H + width, taken modulo 2^64, agree in every bit from the
+// rounding bit s up, every value there has P's kept bits and rounding bit:
+// below the midpoint where that bit is 0, on or above it where it is 1,
+// and on it only where the value is P itself, its low word and width 0, a
+// tie. So P's rounding is the value's. That needs the sum not to wrap: a
+// sum that does not wrap agrees only for width < 2^s, and one that wraps
+// only for width > 2^64 - 2^s >= 2^63, that is w = 1 with digits dropped
+// (l = 63, width 2^63 + 1) and H = T / 2 >= 2^63 - 1, which no T is
+// (checked with the table). The rest, a carry into bit s within width, is
+// one pattern in 2^38 or fewer for width 1 (the shifts' bound), and the
+// exact way decides it.
+[[gnu::always_inline]] inline std::uint32_t round_product(std::uint64_t w, int q, bool dropped, bool& sure) {
+  using binary32::fraction_bits, binary32::highest_bit_exponent, binary32::infinity_bits;
   const int l = std::countl_zero(w);
   const uint128 p = multiply(w << l, pow5_leading_bits[static_cast<std::size_t>(q - q_min)]);
-  const int top = 126 + static_cast<int>(p.high >> 63);  // P's leading bit
-  const int scale = q + floor_log2_pow5(q) - 63 - l;     // value = X * 2^scale
-  const int k = top + scale;                             // value in [2^k, 2^(k + 1))
-  // Past the largest float even before rounding; or, below, under
-  // X * 2^scale < 2^(top + 1 + scale) <= 2^-150, which rounds to zero.
-  if (k > highest_bit_exponent) return {infinity_bits, true};
-  if (k < lowest_rounding_exponent) return {0, true};
-  const int e = std::max(k - fraction_bits, lowest_bit_exponent);  // weight of the last kept bit
-  // The kept bits are the high word's from bit `below` up (first_kept_bit).
-  const int below = first_kept_bit(k, scale);
-  const std::uint64_t half = std::uint64_t{1} << (below - 1);
-  const std::uint64_t rest = p.high & ((half << 1) - 1);  // the bits below the kept ones
-  std::uint64_t m = (p.high >> (below - 1)) >> 1;
-  // The tests below are 0 or 1 and joined without branches: whether the
-  // power is exact and how the product rounds are as random as the digits.
-  const std::uint64_t exact = static_cast<unsigned>(q) <= exact_q_max ? 1 : 0;
-  const std::uint64_t unsure_pattern = rest == half - 1 ? 1 : 0;  // a midpoint may lie between P and X
-  const bool sure = (exact | (unsure_pattern ^ 1)) != 0;
-  // An inexact X lies above P, so above a midpoint that P reaches. A tie
-  // rounds up where the value lies above it or m is odd: adding that one to
-  // the bits below the kept ones lifts a tie past the half, and no smaller
-  // rest up to it.
-  const std::uint64_t above_or_odd = (p.low != 0 ? 1 : 0) | (exact ^ 1) | (m & 1);
-  m += rest + above_or_odd > half ? 1 : 0;
+  const int above = static_cast<int>(p.high >> 63);  // P's leading bit is 126 + above
+  const int k =
+      log2_pow10_plus_63[static_cast<std::size_t>(q - q_min)] + above - l;  // value in [2^k, 2^(k + 1))
+  if (static_cast<unsigned>(k - lowest_rounding_exponent) >
+      static_cast<unsigned>(highest_bit_exponent - lowest_rounding_exponent)) [[unlikely]] {
+    // Past the largest float even before rounding; or under X * 2^scale <
+    // 2^(k + 1) <= 2^-150, which rounds to zero. Not so a value up to
+    // (w + 1) * 10^q, which may reach 2^-150.
+    sure = k > highest_bit_exponent || !dropped;
+    return k > highest_bit_exponent ? infinity_bits : 0;
+  }
+  // The exponent field: k's for a normal float, 0 for a subnormal one.
+  const int normal = k - lowest_normal_exponent;  // >= 0 for a normal float
+  const int field = std::max(normal, 0);
+  const int s = normal_rounding_bit + above + (field - normal);  // rounding_bit(k, above)
+  const std::uint64_t inexact = static_cast<unsigned>(q) > exact_q_max ? 1 : 0;
+  const std::uint64_t more = dropped ? 1 : 0;
+  const std::uint64_t width = (more << l) + (inexact | more);
+  sure = (((p.high + width) ^ p.high) >> s) == 0;
+  // Rounded half up: the kept bits plus the rounding bit. Only a tie, the
+  // rounding bit at the top and nothing below it nor above P, goes to the
+  // even one instead: down where the kept bits are even.
+  std::uint64_t m = ((p.high >> s) + 1) >> 1;
+  constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
+  if ((((p.high << (63 - s)) ^ top_bit) | p.low | width) == 0) [[unlikely]]
+    m &= ~std::uint64_t{1};
   // m * 2^e with m in [0, 2^24] and e >= -149: adding m to the exponent field
   // of e carries the hidden bit into place, for subnormals and normals alike.
-  return {
-      (static_cast<std::uint32_t>(e - lowest_bit_exponent) << fraction_bits) + static_cast<std::uint32_t>(m),
-      sure};
-}
-
-// The bits of the float nearest to w * 10^q; false where the product cannot
-// decide or the float would not be finite.
-[[gnu::always_inline]] inline bool nearest(std::uint64_t w, int q, std::uint32_t& bits) {
-  const rounded r = round_product(w, q);
-  bits = r.bits;
-  return r.sure && r.bits < binary32::infinity_bits;
+  return (static_cast<std::uint32_t>(field) << fraction_bits) + static_cast<std::uint32_t>(m);
 }
 // The largest bits formed above, for k = highest_bit_exponent and m = 2^24, fit.
-static_assert(
-    (std::uint64_t{binary32::highest_bit_exponent - binary32::fraction_bits - binary32::lowest_bit_exponent}
-     << binary32::fraction_bits) +
-        (std::uint64_t{1} << binary32::significand_bits) <=
-    0xffff'ffffu);
+static_assert((std::uint64_t{binary32::highest_bit_exponent - lowest_normal_exponent}
+               << binary32::fraction_bits) +
+                  (std::uint64_t{1} << binary32::significand_bits) <=
+              0xffff'ffffu);
 
-// The second step itself: the product, for 1 <= w < 10^19.
+// The second step itself: the product, for 1 <= w < 10^19. Sure or not,
+// the bits of the product rounded go to `magnitude`: where not sure, they
+// are the exact way's first float.
 [[gnu::always_inline]] inline bool product_step(std::uint64_t w, std::int64_t q, bool dropped,
                                                 float& magnitude) {
-  if (q < q_min) {
+  // One test for both ends of the table, the cold branch telling them apart.
+  if (static_cast<std::uint64_t>(q - q_min) > static_cast<std::uint64_t>(q_max - q_min)) [[unlikely]] {
     magnitude = 0;
-    return true;
+    return q < q_min;
   }
-  if (q > q_max) return false;
-  // Sure or not, the bits of w * 10^q rounded go to `magnitude`: where not
-  // sure, they are the exact way's first float.
-  std::uint32_t bits = 0;
-  if (!nearest(w, static_cast<int>(q), bits)) [[unlikely]] {
-    magnitude = std::bit_cast<float>(bits);
-    return false;
-  }
-  // The value lies strictly between w * 10^q and (w + 1) * 10^q, and rounding
-  // is monotonic: where both ends give one float, so does the value.
-  if (std::uint32_t up = 0; dropped && (!nearest(w + 1, static_cast<int>(q), up) || up != bits))
-      [[unlikely]] {
-    magnitude = std::bit_cast<float>(bits);
-    return false;
-  }
+  bool sure = false;
+  const std::uint32_t bits = round_product(w, static_cast<int>(q), dropped, sure);
   magnitude = std::bit_cast<float>(bits);
-  return true;
+  return sure && bits < binary32::infinity_bits;
 }
 
 // The fast way: the binary32 magnitude nearest to w * 10^q for 1 <= w <
 // 10^19, or, when `dropped`, to some value strictly between w * 10^q and
 // (w + 1) * 10^q (digits after w were not all zero). True and the value
 // stored only where the result is sure and finite; false sends the decimal
-// to the exact way, with the product's rounding of w * 10^q in `magnitude`
-// for q up to q_max (beyond, the decimal overflows). The reader in place
+// to the exact way, with the product's rounding in `magnitude` for q up to
+// q_max (beyond, the decimal overflows): the value's float or the one below. The reader in place
 // calls it with w and q in registers.
 [[gnu::always_inline]] inline bool fast_way(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude) {
   return (!dropped && small_step(w, q, magnitude)) || product_step(w, q, dropped, magnitude);
