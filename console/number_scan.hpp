@@ -58,6 +58,13 @@ static_assert([] {
   return true;
 }());
 
+// The significant digits among `places` taken, the leading ones in w: while
+// w takes them, leading zeros count among the places, and w's own digits
+// are the significant ones.
+constexpr int significant_count(std::uint64_t w, int places) {
+  return places <= decimal::significand_digits ? digit_count(w) : places;
+}
+
 // The digits of the number before its exponent, as far as they are taken.
 struct mantissa_digits {
   // The first significand_digits significant digits as one integer, and
@@ -79,13 +86,42 @@ struct mantissa_digits {
   [[nodiscard]] bool any() const { return places != 0 || zeros_freed; }
 
   // The significant digits among those taken.
-  [[nodiscard]] int count() const {
-    return places <= decimal::significand_digits ? digit_count(leading.w) : places;
-  }
+  [[nodiscard]] int count() const { return significant_count(leading.w, places); }
   // The kept digits after the leading ones, by which the last leading digit
   // stands above the last kept one.
   [[nodiscard]] int beyond_leading() const {
     return places > decimal::significand_digits ? places - decimal::significand_digits : 0;
+  }
+};
+
+// What the conversion takes from a complete number's scan: fewer values than
+// the scan's whole state, so that the inlined conversion can keep just these
+// in registers across its product for the exact way's sake, where Clang
+// spilled the rest of the state around it.
+struct scanned_number {
+  significand leading;
+  // Of the last digit taken into w or kept, the exponent part's digits applied.
+  std::int64_t exponent = 0;
+  int places = 0;  // as mantissa_digits counts them
+  bool sticky = false;
+  std::uint32_t sign = 0;  // as number_scan holds it
+
+  // The number as the conversion takes it, when it has no later digits.
+  [[nodiscard]] decimal to_decimal() const {
+    decimal d;
+    d.count = significant_count(leading.w, places);
+    d.sticky = sticky;
+    d.negative = sign != 0;
+    d.exponent = decimal::saturated(exponent);
+    d.leading = leading;
+    return d;
+  }
+  // The number as the conversion takes it, its later digits from `later`.
+  [[nodiscard]] decimal to_decimal(const later_digits& later) const {
+    decimal d = to_decimal();
+    for (int i = 0; i + decimal::significand_digits < d.count; ++i)
+      d.put_later(i, later[static_cast<std::size_t>(i)]);
+    return d;
   }
 };
 
@@ -123,24 +159,6 @@ struct number_scan {
 
   // The exponent of the last of the leading digits, as the fast way takes it.
   [[nodiscard]] std::int64_t leading_exponent() const { return full_exponent() + digits.beyond_leading(); }
-
-  // The number as the conversion takes it, when it has no later digits.
-  [[nodiscard]] decimal to_decimal() const {
-    decimal d;
-    d.count = digits.count();
-    d.sticky = digits.sticky;
-    d.negative = sign != 0;
-    d.exponent = decimal::saturated(full_exponent());
-    d.leading = digits.leading;
-    return d;
-  }
-  // The number as the conversion takes it, its later digits from `later`.
-  [[nodiscard]] decimal to_decimal(const later_digits& later) const {
-    decimal d = to_decimal();
-    for (int i = 0; i + decimal::significand_digits < d.count; ++i)
-      d.put_later(i, later[static_cast<std::size_t>(i)]);
-    return d;
-  }
 };
 
 }  // namespace console::detail

@@ -33,9 +33,9 @@ inline void store(const conversion& r, input_state& state, float& number) {
 // rounded to; its later digits in `later`, or none kept where that is null.
 // Cold, as hand_over below.
 [[gnu::cold]] [[gnu::noinline]] inline void convert_exactly(input_state& state, float& number,
-                                                            const number_scan& s, const later_digits* later,
-                                                            float product) {
-  const decimal d = later != nullptr ? s.to_decimal(*later) : s.to_decimal();
+                                                            const scanned_number& n,
+                                                            const later_digits* later, float product) {
+  const decimal d = later != nullptr ? n.to_decimal(*later) : n.to_decimal();
   store(exact_way(d, std::bit_cast<std::uint32_t>(product)), state, number);
 }
 
@@ -49,10 +49,13 @@ inline void store(const conversion& r, input_state& state, float& number) {
     number = with_sign(magnitude, s.sign);
     return;
   }
-  // A copy: the state's own address is never taken, so that it stays in
-  // registers on every path.
-  const number_scan handed = s;
-  convert_exactly(state, number, handed, later, magnitude);
+  // Only the values that the fast way holds anyway, and two more, live
+  // across its product: the full exponent is q less the kept digits that q
+  // counts, not the scan's exponents again. A copy, whose address is taken
+  // on this path alone: the scan's state stays in registers on every path.
+  const scanned_number n{s.digits.leading, q - s.digits.beyond_leading(), s.digits.places, s.digits.sticky,
+                         s.sign};
+  convert_exactly(state, number, n, later, magnitude);
 }
 
 // The scan from where `stop` left it, block after block: from a holding
