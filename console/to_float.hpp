@@ -243,25 +243,11 @@ static_assert((std::uint64_t{binary32::highest_bit_exponent - lowest_normal_expo
 // (w + 1) * 10^q (digits after w were not all zero). True and the value
 // stored only where the result is sure and finite; false sends the decimal
 // to the exact way, with the product's rounding in `magnitude` for q up to
-// q_max (beyond, the decimal overflows): the value's float or the one below. The reader in place
-// calls it with w and q in registers.
+// q_max (beyond, the decimal overflows): the value's float or the one below.
+// The reader's `convert` (scan.hpp), the one place that calls the two ways in
+// turn, calls it with w and q in registers.
 [[gnu::always_inline]] inline bool fast_way(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude) {
   return (!dropped && small_step(w, q, magnitude)) || product_step(w, q, dropped, magnitude);
 }
 }  // namespace detail
-
-// The binary32 nearest to d, ties to even: the fast way where it is sure,
-// the exact way for the rest, from the fast way's product. The one
-// conversion of a decimal.
-inline conversion to_float(const decimal& d) {
-  if (d.leading.w == 0) return detail::exact_way(d);
-  float magnitude = 0;
-  if (detail::fast_way(d.leading.w, d.leading_exponent(), d.leading.dropped, magnitude))
-    return {d.negative ? -magnitude : magnitude, false};
-  // A sticky digit among the first significand_digits is no part of the
-  // fast way's w: the exact way takes it in its own product.
-  if (d.sticky && d.count < decimal::significand_digits) return detail::exact_way(d);
-  return detail::exact_way(d, std::bit_cast<std::uint32_t>(magnitude));
-}
-
 }  // namespace console
