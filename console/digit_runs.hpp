@@ -150,7 +150,7 @@ inline void store_eight(later_digits& later, std::size_t at, std::uint64_t w) {
 
 // A digit byte's value into later[at].
 inline void keep_digit(later_digits& later, std::size_t at, char digit) {
-  check_index(at, later.size());
+  check_index(at, std::size_t{decimal::later_digits});
   later[at] = static_cast<std::uint8_t>(digit_value(digit));
 }
 
@@ -172,13 +172,8 @@ inline const char* keep_later_digits(const char* p, const char* end, mantissa_di
   if (m.places < decimal::max_digits && end - p >= word) {
     const std::uint64_t bytes = load_eight(p);
     const int n = std::min(leading_digits(bytes), decimal::max_digits - m.places);
-    // All eight bytes where they fit, the n digits among them: only the
-    // first count of the later digits are ever read.
-    if (at() + word <= later.size()) {
-      store_eight(later, at(), bytes - eight('0'));
-    } else {
-      for (int k = 0; k < n; ++k) keep_digit(later, at() + static_cast<std::size_t>(k), p[k]);
-    }
+    // All eight bytes, the n digits among them: the array has room for them.
+    store_eight(later, at(), bytes - eight('0'));
     values |= digit_bits(bytes, n);
     m.places += n;
     p += n;

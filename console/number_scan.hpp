@@ -32,8 +32,10 @@ enum class long_numbers : bool { handed_over, taken };
 
 // The kept digits after the leading ones, the (significand_digits + i)th in
 // [i], as the decimal holds them. Apart from the rest of the state, so that a
-// number scanned in place keeps the rest in registers.
-using later_digits = std::array<std::uint8_t, decimal::later_digits>;
+// number scanned in place keeps the rest in registers. Past the last of them,
+// room for the rest of a word: digits are stored eight bytes at once wherever
+// eight are held, and the bytes past the count are never read.
+using later_digits = std::array<std::uint8_t, decimal::later_digits + sizeof(std::uint64_t) - 1>;
 
 // 10^n for n from 0 to 19, the most that 64 bits hold.
 constexpr std::array<std::uint64_t, 20> powers_of_ten = [] {
