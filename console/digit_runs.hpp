@@ -49,7 +49,7 @@ namespace console::detail {
 [[gnu::always_inline]] inline int take_eight(const char*& p, std::uint64_t& w, int& room) {
   const std::uint64_t bytes = load_eight(p);
   const int n = leading_digits(bytes);
-  w = w * pow10_upto_eight[n] + eight_digit_value(last_of_eight(bytes, n));
+  w = w * powers_of_ten[static_cast<std::size_t>(n)] + eight_digit_value(last_of_eight(bytes, n));
   p += n;
   room -= n;
   return n;

@@ -230,7 +230,4 @@ static_assert([] {
   return true;
 }());
 
-constexpr std::uint64_t pow10_upto_eight[] = {1,       10,        100,        1'000,      10'000,
-                                              100'000, 1'000'000, 10'000'000, 100'000'000};
-
 }  // namespace console::detail
