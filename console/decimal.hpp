@@ -61,10 +61,14 @@ struct decimal {
     later[static_cast<std::size_t>(i)] = digit;
   }
 
-  // The exponent of the last of the leading digits.
-  [[nodiscard]] std::int64_t leading_exponent() const {
-    return exponent + (count > significand_digits ? count - significand_digits : 0);
+  // How far the last of the leading digits stands above the last of `kept`
+  // digits: by the kept digits after the leading ones.
+  static constexpr int beyond_leading(int kept) {
+    return kept > significand_digits ? kept - significand_digits : 0;
   }
+
+  // The exponent of the last of the leading digits.
+  [[nodiscard]] std::int64_t leading_exponent() const { return exponent + beyond_leading(count); }
 
   // An exponent brought within the limit, where a larger one decides the
   // same result.

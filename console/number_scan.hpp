@@ -91,9 +91,7 @@ struct mantissa_digits {
   [[nodiscard]] int count() const { return significant_count(leading.w, places); }
   // The kept digits after the leading ones, by which the last leading digit
   // stands above the last kept one.
-  [[nodiscard]] int beyond_leading() const {
-    return places > decimal::significand_digits ? places - decimal::significand_digits : 0;
-  }
+  [[nodiscard]] int beyond_leading() const { return decimal::beyond_leading(places); }
 };
 
 // What the conversion takes from a complete number's scan: fewer values than
