@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "input_state.hpp"
 #include "number_scan.hpp"
@@ -23,39 +24,48 @@ namespace detail {
   return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | sign);
 }
 
-// The result of a conversion into the number and the state.
-inline void store(const conversion& r, input_state& state, float& number) {
-  number = r.value;
-  if (r.overflow) state.failed = true;
+// How a read that left the inlined path ends: the number, and the flags it
+// sets. Returned in registers, not written through the caller's references,
+// so that the number and the state never have their addresses taken and stay
+// in registers from one read to the next.
+struct read_end {
+  float number;
+  bool failed = false;
+  bool at_end = false;
+};
+
+inline read_end ended(const conversion& r) { return {r.value, r.overflow}; }
+
+inline void store(const read_end& r, input_state& state, float& number) {
+  number = r.number;
+  if (r.failed) state.failed = true;
+  if (r.at_end) state.at_end = true;
 }
 
 // A complete number that the fast way left, from the float its product
 // rounded to; its later digits in `later`, or none kept where that is null.
 // Cold, as hand_over below.
-[[gnu::cold]] [[gnu::noinline]] inline void convert_exactly(input_state& state, float& number,
-                                                            const scanned_number& n,
-                                                            const later_digits* later, float product) {
+[[gnu::cold]] [[gnu::noinline]] inline read_end convert_exactly(const scanned_number& n,
+                                                                const later_digits* later, float product) {
   const decimal d = later != nullptr ? n.to_decimal(*later) : n.to_decimal();
-  store(exact_way(d, std::bit_cast<std::uint32_t>(product)), state, number);
+  return ended(exact_way(d, std::bit_cast<std::uint32_t>(product)));
 }
 
 // The one conversion of a complete number, of value w * 10^q plus a little
 // where digits were dropped: the fast way, inline, and only where it is not
 // sure the exact way, out of line, from the fast way's product.
-[[gnu::always_inline]] inline void convert(const number_scan& s, std::int64_t q, const later_digits* later,
-                                           input_state& state, float& number) {
+[[gnu::always_inline]] inline read_end convert(const number_scan& s, std::int64_t q,
+                                               const later_digits* later) {
   float magnitude = 0;  // for w = 0, which the fast way does not take
-  if (s.digits.leading.w == 0 || fast_way(s.digits.leading.w, q, s.digits.leading.dropped, magnitude)) {
-    number = with_sign(magnitude, s.sign);
-    return;
-  }
+  if (s.digits.leading.w == 0 || fast_way(s.digits.leading.w, q, s.digits.leading.dropped, magnitude))
+    return {with_sign(magnitude, s.sign)};
   // Only the values that the fast way holds anyway, and two more, live
   // across its product: the full exponent is q less the kept digits that q
   // counts, not the scan's exponents again. A copy, whose address is taken
   // on this path alone: the scan's state stays in registers on every path.
   const scanned_number n{s.digits.leading, q - s.digits.beyond_leading(), s.digits.places, s.digits.sticky,
                          s.sign};
-  convert_exactly(state, number, n, later, magnitude);
+  return convert_exactly(n, later, magnitude);
 }
 
 // The scan from where `stop` left it, block after block: from a holding
@@ -63,18 +73,15 @@ inline void store(const conversion& r, input_state& state, float& number) {
 // at a time, as a block of one. Then what the state says at the end: a
 // number converted, or a failure.
 template <source Source>
-[[gnu::noinline]] void scan_rest(Source& in, input_state& state, float& number, const number_scan& from,
-                                 scan_stop stop) {
+[[gnu::noinline]] read_end scan_rest(Source& in, float number, const number_scan& from, scan_stop stop) {
   number_scan s = from;
   later_digits later;  // not cleared: only the kept ones are ever read
+  bool at_end = false;
   while (stop == scan_stop::block_end || stop == scan_stop::long_digits) {
     const int next = in.peek();
     if (next < 0) {
-      state.at_end = true;
-      if (s.part == number_part::space) {
-        state.failed = true;  // no number: it is left as it was
-        return;
-      }
+      at_end = true;
+      if (s.part == number_part::space) return {number, true, true};  // no number: it is left as it was
       stop = s.complete_at_end() ? scan_stop::complete : scan_stop::incomplete;
       break;
     }
@@ -90,21 +97,25 @@ template <source Source>
       if (p != &byte) in.bump();
     }
   }
-  if (stop == scan_stop::incomplete) {
-    number = 0;
-    state.failed = true;
-    return;
-  }
-  convert(s, s.leading_exponent(), &later, state, number);
+  if (stop == scan_stop::incomplete) return {0, true, at_end};
+  read_end r = convert(s, s.leading_exponent(), &later);
+  r.at_end = at_end;
+  return r;
 }
+
+// A source that is a small value, as text held in memory: handed over as a
+// copy and taken back, so that its own address is never taken and its place
+// in the text stays in a register from one number to the next.
+template <class Source>
+concept handed_as_copy = std::is_trivially_copyable_v<Source> && sizeof(Source) <= 4 * sizeof(void*);
 
 // The way to scan_rest from the inlined scan, and to convert_exactly from
 // its conversion: marked cold, so that the compiler lays the paths to them
 // out of the way of the numbers that the inlined scan finishes.
 template <source Source>
-[[gnu::cold]] [[gnu::noinline]] void hand_over(Source& in, input_state& state, float& number,
-                                               const number_scan& s, scan_stop stop) {
-  scan_rest(in, state, number, s, stop);
+[[gnu::cold]] [[gnu::noinline]] read_end hand_over(Source& in, float number, const number_scan& s,
+                                                   scan_stop stop) {
+  return scan_rest(in, number, s, stop);
 }
 
 }  // namespace detail
@@ -128,13 +139,19 @@ template <source Source>
     if (stop == detail::scan_stop::complete) [[likely]] {
       // A long number stops the scan at its 20th digit: w holds all the
       // digits, and there are no later ones.
-      detail::convert(s, s.full_exponent(), nullptr, state, number);
+      store(detail::convert(s, s.full_exponent(), nullptr), state, number);
       return;
     }
     const detail::number_scan handed = s;  // a copy, as in convert()
-    detail::hand_over(in, state, number, handed, stop);
+    if constexpr (detail::handed_as_copy<Source>) {
+      Source copy = in;
+      store(detail::hand_over(copy, number, handed, stop), state, number);
+      in = copy;
+    } else {
+      store(detail::hand_over(in, number, handed, stop), state, number);
+    }
   } else {
-    detail::scan_rest(in, state, number, s, detail::scan_stop::block_end);
+    store(detail::scan_rest(in, number, s, detail::scan_stop::block_end), state, number);
   }
 }
 

@@ -18,20 +18,23 @@
 
 namespace console::detail {
 
-// For each byte, 1 if it is a sign and 3 if it is '-', else 0: a sign is
-// skipped, and its value kept, with one load and no branch, which would
-// guess wrong wherever numbers of both signs come mixed (and compilers turn
-// the tests written out into one).
-constexpr std::array<std::uint8_t, 256> sign_table = [] {
+// Whether a byte is a sign: '+' and '-' are the bytes 0 and 2 above '+', so
+// one subtraction and a mask tell, with no branch and no load on the way
+// from one number's first byte to its digits.
+constexpr bool is_sign(unsigned char c) { return ((static_cast<unsigned>(c) - '+') & ~2u) == 0; }
+// For each byte, 1 if it is '-', else 0: the sign's value with one load and
+// no branch, which would guess wrong wherever numbers of both signs come
+// mixed (GCC turns the test written out into one).
+constexpr std::array<std::uint8_t, 256> minus_table = [] {
   std::array<std::uint8_t, 256> t{};
-  t['+'] = 1;
-  t['-'] = 3;
+  t['-'] = 1;
   return t;
 }();
-constexpr unsigned sign_of(char c) { return sign_table[static_cast<unsigned char>(c)]; }
 static_assert([] {
-  for (int c = 0; c < 256; ++c)
-    if (sign_of(static_cast<char>(c)) != (c == '-' ? 3u : c == '+' ? 1u : 0u)) return false;
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (is_sign(b) != (c == '-' || c == '+') || (minus_table[b] != 0) != (c == '-')) return false;
+  }
   return true;
 }());
 
@@ -50,9 +53,9 @@ template <long_numbers long_ones>
   if (s.part == number_part::space) {
     p = skip_spaces(p, end);
     if (p == end) return scan_stop::block_end;
-    const unsigned sign = sign_of(*p);
-    s.sign = (sign >> 1) * binary32::sign_mask;
-    p += sign & 1;
+    const auto c = static_cast<unsigned char>(*p);
+    s.sign = minus_table[c] * binary32::sign_mask;
+    p += is_sign(c) ? 1 : 0;
     s.part = number_part::integer;
   }
   if (s.part == number_part::integer) {
