@@ -68,16 +68,16 @@ inline void store(const read_end& r, input_state& state, float& number) {
   return convert_exactly(n, later, magnitude);
 }
 
-// The scan from where `stop` left it, block after block: from a holding
-// source its held bytes, refilled by peek(); from any other source one byte
-// at a time, as a block of one. Then what the state says at the end: a
-// number converted, or a failure.
+// The scan from where `stop` left it, block after block, with the digits
+// kept so far in `later`: from a holding source its held bytes, refilled by
+// peek(); from any other source one byte at a time, as a block of one. Then
+// what the state says at the end: a number converted, or a failure.
 template <source Source>
-[[gnu::noinline]] read_end scan_rest(Source& in, float number, const number_scan& from, scan_stop stop) {
+[[gnu::noinline]] read_end scan_rest(Source& in, float number, const number_scan& from, scan_stop stop,
+                                     later_digits& later) {
   number_scan s = from;
-  later_digits later;  // not cleared: only the kept ones are ever read
   bool at_end = false;
-  while (stop == scan_stop::block_end || stop == scan_stop::long_digits) {
+  while (stop == scan_stop::block_end) {
     const int next = in.peek();
     if (next < 0) {
       at_end = true;
@@ -109,13 +109,37 @@ template <source Source>
 template <class Source>
 concept handed_as_copy = std::is_trivially_copyable_v<Source> && sizeof(Source) <= 4 * sizeof(void*);
 
-// The way to scan_rest from the inlined scan, and to convert_exactly from
-// its conversion: marked cold, so that the compiler lays the paths to them
-// out of the way of the numbers that the inlined scan finishes.
+// The way to scan_rest from the inlined scan, for a number that goes on past
+// the held bytes or is not one: marked cold, as convert_exactly is, so that
+// the compiler lays the paths to them out of the way of the numbers that
+// the held bytes hold.
 template <source Source>
 [[gnu::cold]] [[gnu::noinline]] read_end hand_over(Source& in, float number, const number_scan& s,
-                                                   scan_stop stop) {
-  return scan_rest(in, number, s, stop);
+                                                   scan_stop stop, later_digits& later) {
+  return scan_rest(in, number, s, stop, later);
+}
+
+// How a long number's scan in the held bytes went on from its 20th digit:
+// where it stopped, how, and, where it stopped complete, the number and
+// whether it overflowed. Sixteen bytes, returned in two registers.
+struct long_number_end {
+  const char* p;
+  float number;
+  bool failed;
+  scan_stop stop;
+};
+
+// A long number from its 20th digit on, in the held bytes [p, end): its
+// digits kept in `later` and dropped, the rest of its syntax, and, where it
+// ends there, its conversion. Out of line, so that the inlined scan holds no
+// path for the long ones; but with no source to hand over, for a long
+// number ends in the held bytes as often as a short one.
+[[gnu::noinline]] inline long_number_end take_long_number(const char* p, const char* end, number_scan& s,
+                                                          later_digits& later) {
+  const scan_stop stop = scan_block<long_numbers::taken>(p, end, s, &later);
+  if (stop != scan_stop::complete) return {p, 0, false, stop};
+  const read_end r = convert(s, s.leading_exponent(), &later);
+  return {p, r.number, r.failed, stop};
 }
 
 }  // namespace detail
@@ -132,26 +156,39 @@ template <source Source>
   if constexpr (holding_source<Source>) {
     const std::string_view held = in.held();
     const char* const begin = held.data();
+    const char* const end = begin + held.size();
     const char* p = begin;
-    const detail::scan_stop stop =
-        detail::scan_block<detail::long_numbers::handed_over>(p, begin + held.size(), s, nullptr);
-    in.skip(static_cast<std::size_t>(p - begin));
+    detail::scan_stop stop = detail::scan_block<detail::long_numbers::handed_over>(p, end, s, nullptr);
     if (stop == detail::scan_stop::complete) [[likely]] {
+      in.skip(static_cast<std::size_t>(p - begin));
       // A long number stops the scan at its 20th digit: w holds all the
       // digits, and there are no later ones.
-      store(detail::convert(s, s.full_exponent(), nullptr), state, number);
+      detail::store(detail::convert(s, s.full_exponent(), nullptr), state, number);
       return;
     }
-    const detail::number_scan handed = s;  // a copy, as in convert()
+    detail::number_scan handed = s;  // a copy, as in convert()
+    detail::later_digits later;      // not cleared: only the kept ones are ever read
+    if (stop == detail::scan_stop::long_digits) {
+      const detail::long_number_end r = detail::take_long_number(p, end, handed, later);
+      p = r.p;
+      stop = r.stop;
+      if (stop == detail::scan_stop::complete) {
+        in.skip(static_cast<std::size_t>(p - begin));
+        detail::store({r.number, r.failed}, state, number);
+        return;
+      }
+    }
+    in.skip(static_cast<std::size_t>(p - begin));
     if constexpr (detail::handed_as_copy<Source>) {
       Source copy = in;
-      store(detail::hand_over(copy, number, handed, stop), state, number);
+      detail::store(detail::hand_over(copy, number, handed, stop, later), state, number);
       in = copy;
     } else {
-      store(detail::hand_over(in, number, handed, stop), state, number);
+      detail::store(detail::hand_over(in, number, handed, stop, later), state, number);
     }
   } else {
-    store(detail::scan_rest(in, number, s, detail::scan_stop::block_end), state, number);
+    detail::later_digits later;
+    detail::store(detail::scan_rest(in, number, s, detail::scan_stop::block_end, later), state, number);
   }
 }
 
