@@ -214,9 +214,23 @@ inline bool has_avx2() { return false; }
   while (p != end && is_space(static_cast<unsigned char>(*p))) ++p;
   return p;
 }
+// p as it stands, through an empty asm statement that the compiler cannot
+// look into: it keeps the branch to where this is called, where it would
+// move p by a conditional move instead.
+[[gnu::always_inline]] constexpr const char* kept_on_a_branch(const char* p) {
+  if (!std::is_constant_evaluated()) asm("" : "+r"(p));
+  return p;
+}
+
 [[gnu::always_inline]] constexpr const char* skip_spaces(const char* p, const char* end) {
-  if (p != end && is_space(static_cast<unsigned char>(*p))) ++p;
-  if (p == end || !is_space(static_cast<unsigned char>(*p))) return p;
+  // The line end or space that the last number stopped at, passed on a
+  // branch that guesses right: a conditional move would make the address of
+  // the next load, and so each number's start, wait for this byte to be
+  // loaded and tested. Clang 14 forms one despite the hint.
+  if (p != end && is_space(static_cast<unsigned char>(*p))) [[likely]]
+    p = kept_on_a_branch(p + 1);
+  if (p == end || !is_space(static_cast<unsigned char>(*p))) [[likely]]
+    return p;
   return skip_space_run(p + 1, end);
 }
 static_assert([] {
