@@ -226,11 +226,9 @@ inline bool has_avx2() { return false; }
   // The line end or space that the last number stopped at, passed on a
   // branch that guesses right: a conditional move would make the address of
   // the next load, and so each number's start, wait for this byte to be
-  // loaded and tested. Clang 14 forms one despite the hint.
-  if (p != end && is_space(static_cast<unsigned char>(*p))) [[likely]]
-    p = kept_on_a_branch(p + 1);
-  if (p == end || !is_space(static_cast<unsigned char>(*p))) [[likely]]
-    return p;
+  // loaded and tested. Clang 14 forms one, even where told the branch is likely.
+  if (p != end && is_space(static_cast<unsigned char>(*p))) p = kept_on_a_branch(p + 1);
+  if (p == end || !is_space(static_cast<unsigned char>(*p))) return p;
   return skip_space_run(p + 1, end);
 }
 static_assert([] {
