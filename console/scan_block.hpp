@@ -65,7 +65,9 @@ template <long_numbers long_ones>
       s.digits.places = leading - room;
     }
     if (p == end) return scan_stop::block_end;
-    if (s.digits.places >= leading && is_digit(static_cast<unsigned char>(*p))) [[unlikely]] {
+    // The digits are taken up to a byte that is none, or up to the last of
+    // w's places: a digit here is one that w has no room for.
+    if (is_digit(static_cast<unsigned char>(*p))) [[unlikely]] {
       if constexpr (long_ones == long_numbers::handed_over) return scan_stop::long_digits;
       p = take_long_digits(p, end, s.digits, false, *later);
       if (p == end) return scan_stop::block_end;
@@ -89,7 +91,7 @@ template <long_numbers long_ones>
       s.digits.exponent -= p - start;
     }
     if (p == end) return scan_stop::block_end;
-    if (s.digits.places >= leading && is_digit(static_cast<unsigned char>(*p))) [[unlikely]] {
+    if (is_digit(static_cast<unsigned char>(*p))) [[unlikely]] {  // as above
       if constexpr (long_ones == long_numbers::handed_over) return scan_stop::long_digits;
       p = take_long_digits(p, end, s.digits, true, *later);
       if (p == end) return scan_stop::block_end;
