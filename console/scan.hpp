@@ -148,8 +148,9 @@ struct long_number_end {
 // taken from `in` and the number stored in `number`, or the state put into
 // failed or at the end, as the dialogue's rules say. Whether a read takes
 // place at all is the dialogue's (console::read_number).
-// Inlined where it is called: a number that ends inside the bytes the
-// source holds, and that the fast way converts, costs no call.
+// Inlined where it is called: a number of up to 19 digits that ends inside
+// the bytes the source holds, and that the fast way converts, costs no call;
+// a longer one that ends there, one (take_long_number).
 template <source Source>
 [[gnu::always_inline]] inline void scan_number(Source& in, input_state& state, float& number) {
   detail::number_scan s;
