@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <optional>
 
 #include "binary32.hpp"
 #include "decimal.hpp"
@@ -25,12 +24,12 @@ struct conversion {
 
 namespace detail {
 // The exact way, for every decimal: the decimal against one midpoint, in
-// bignums (to_float.cpp). It starts from the float that the product of the
-// leading digits rounds to: `product_bits` where the fast way left it
-// behind, else it forms that product itself.
-conversion exact_way(const decimal& d, std::optional<std::uint32_t> product_bits = {});
+// bignums (to_float.cpp). It starts from `first_bits`, the magnitude's
+// float or the one below it (what the fast way's product rounds to, where
+// the fast way leaves a decimal: see fast_way), and decides which.
+conversion exact_way(const decimal& d, std::uint32_t first_bits);
 
-// The fast way's first step, kept where the reader inlines it: digits up to 2^24 and a
+// The fast way's first step, here where the reader inlines it: digits up to 2^24 and a
 // power of ten up to 10^10 (5^10 < 2^24) are exact floats, so one float
 // multiplication or division rounds w * 10^q correctly (Clinger), as IEEE
 // arithmetic rounds every operation once.
