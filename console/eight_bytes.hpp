@@ -109,7 +109,7 @@ static_assert(eight_digit_value(last_of_eight(load_eight("\n1234567"), 0)) == 0)
 
 // The values of the first n of eight bytes, digits, in their bytes and 0 in
 // the others: not zero exactly where one of those digits is not zero. The
-// one test, a word at a time, of whether a digit after the leading ones
+// one test, a word at a time, of whether a digit after w's
 // (dropped by the fast way) is not zero.
 constexpr std::uint64_t digit_bits(std::uint64_t w, int n) { return last_of_eight(w, n) - eight('0'); }
 static_assert(digit_bits(load_eight("0000000x"), 7) == 0 && digit_bits(load_eight("0001\n000"), 3) == 0 &&

@@ -55,12 +55,17 @@ struct read_flags {
   bool at_end = false;  // the read met the end of the input
 };
 
-// The one cold way: the scan from where the inlined one stopped, over the
-// bytes `in` holds, refilled by peek(), and through the end of the input;
-// then the number converted into `value`, or, where there is none, 0 there,
-// or, where the input held only white space, `value` left as it was.
+// The one cold way: the number read afresh from its first byte, where the
+// inlined scan left it, over the bytes `in` holds, refilled by peek(), and
+// through the end of the input; then converted into `value`, or, where
+// there is none, 0 there, or, where the input held only white space,
+// `value` left as it was. No state crosses from the inlined scan: nothing
+// of it is copied or has its address taken, and it stays in registers. A
+// long number's first digits are scanned twice, cheaper than a copy of the
+// state with its kept digits.
 template <source Source>
-[[gnu::cold]] [[gnu::noinline]] read_flags read_on(Source& in, number_scan s, float& value) {
+[[gnu::cold]] [[gnu::noinline]] read_flags read_on(Source& in, float& value) {
+  number_scan s;
   for (;;) {
     bool at_input_end = false;
     if (in.held().empty()) at_input_end = in.peek() < 0;
@@ -98,8 +103,11 @@ struct read_result {
   const char* p = first;
   if (detail::scan<detail::long_numbers::stop>(p, last, s, false) == detail::scan_stop::complete) [[likely]]
     return {p, detail::convert(s.number, value), false};
-  text_source rest({p, static_cast<std::size_t>(last - p)});
-  const detail::read_flags r = detail::read_on(rest, s, value);
+  // Past white space alone, or from the start again.
+  text_source rest(s.part == detail::number_part::space
+                       ? std::string_view(p, static_cast<std::size_t>(last - p))
+                       : std::string_view(first, static_cast<std::size_t>(last - first)));
+  const detail::read_flags r = detail::read_on(rest, value);
   return {rest.held().data(), r.failed, r.at_end};
 }
 
@@ -115,11 +123,14 @@ template <source Source>
   detail::number_scan s;
   detail::read_flags r;
   const detail::scan_stop stop = detail::scan<detail::long_numbers::stop>(p, p + held.size(), s, false);
-  in.skip(static_cast<std::size_t>(p - held.data()));
-  if (stop == detail::scan_stop::complete) [[likely]]
+  if (stop == detail::scan_stop::complete) [[likely]] {
+    in.skip(static_cast<std::size_t>(p - held.data()));
     r.failed = detail::convert(s.number, number);
-  else
-    r = detail::read_on(in, s, number);
+  } else {
+    // Past white space alone, or from the start again, as above.
+    if (s.part == detail::number_part::space) in.skip(static_cast<std::size_t>(p - held.data()));
+    r = detail::read_on(in, number);
+  }
   state.failed |= r.failed;
   state.at_end |= r.at_end;
 }
