@@ -234,7 +234,7 @@ inline void keep_digit(decimal& d, std::size_t at, char digit) {
 // not zero into the dropped flag. Whole words of digits first, then the
 // digits among one more word, then, near the end of the bytes at hand, one
 // at a time.
-inline const char* keep_later_digits(const char* p, const char* end, decimal& d) {
+[[gnu::always_inline]] inline const char* keep_later_digits(const char* p, const char* end, decimal& d) {
   const auto at = [&d] { return static_cast<std::size_t>(d.places - decimal::w_digits); };
   std::uint64_t values = 0;  // of the digits kept, or-ed together
   for (std::uint64_t bytes = 0;

@@ -1,11 +1,11 @@
 #pragma once
 // Reading a number: the scanner (scanner.hpp) inlined over the bytes at
-// hand, then one conversion to the nearest float. Two entries share it: one
-// over text held in memory, [first, last), as from_chars takes it, and one
-// over a source (source.hpp), inlined over the bytes the source holds. A
-// number that goes on past what the inlined scan takes, a long one or one
-// that crosses the end of the bytes held, goes on out of line, by one cold
-// way that both entries take.
+// hand, then the fast way of the conversion to the nearest float. Two
+// entries share it: one over text held in memory, [first, last), as
+// from_chars takes it, and one over a source (source.hpp), inlined over the
+// bytes the source holds. Every other number, one that goes on past the
+// bytes held, a long one, or one the fast way is not sure of, goes by one
+// cold way that both entries take.
 
 #include <bit>
 #include <cstddef>
@@ -27,26 +27,12 @@ namespace detail {
   return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | sign);
 }
 
-// A complete number that the fast way left, from the float its product
-// rounded to. The record is a copy, so that the scan's own never has its
-// address taken and stays in registers on every path. Cold, as read_on.
-[[gnu::cold]] [[gnu::noinline]] inline bool convert_exactly(const decimal number, float product,
-                                                            float& value) {
-  const conversion r = exact_way(number, std::bit_cast<std::uint32_t>(product));
-  value = r.value;
-  return r.overflow;
-}
-
-// The one conversion of a complete number into `value`; returns whether it
-// overflowed. The fast way, inline, and only where it is not sure the exact
-// way, out of line, from the fast way's product.
-[[gnu::always_inline]] inline bool convert(const decimal& number, float& value) {
-  float magnitude = 0;  // for w = 0, which the fast way does not take
-  if (number.w == 0 || fast_way(number.w, number.exponent, number.dropped, magnitude)) {
-    value = with_sign(magnitude, number.sign);
-    return false;
-  }
-  return convert_exactly(number, magnitude, value);
+// A complete number's magnitude by the fast way: true where it is sure;
+// where not, the float that the fast way's product rounded to, the exact
+// way's first.
+[[gnu::always_inline]] inline bool fast_magnitude(const decimal& number, float& magnitude) {
+  magnitude = 0;  // for w = 0, which the fast way does not take
+  return number.w == 0 || fast_way(number.w, number.exponent, number.dropped, magnitude);
 }
 
 // How a read ends, beside where: the flags it sets.
@@ -55,17 +41,15 @@ struct read_flags {
   bool at_end = false;  // the read met the end of the input
 };
 
-// The one cold way: the number read afresh from its first byte, where the
-// inlined scan left it, over the bytes `in` holds, refilled by peek(), and
-// through the end of the input; then converted into `value`, or, where
-// there is none, 0 there, or, where the input held only white space,
-// `value` left as it was. No state crosses from the inlined scan: nothing
-// of it is copied or has its address taken, and it stays in registers. A
-// long number's first digits are scanned twice, cheaper than a copy of the
-// state with its kept digits.
+// The one cold way: the scan from where `s` stands, over the bytes `in`
+// holds, refilled by peek(), and through the end of the input; then the
+// number converted into `value`, or, where there is none, 0 there, or,
+// where the input held only white space, `value` left as it was. `s` is
+// where the inlined scan stopped: at the end of the bytes held, at a digit
+// that w has no room for, or after a complete number that the fast way was
+// not sure of, where the scan takes nothing more.
 template <source Source>
-[[gnu::cold]] [[gnu::noinline]] read_flags read_on(Source& in, float& value) {
-  number_scan s;
+[[gnu::cold]] [[gnu::noinline]] read_flags read_on(Source& in, number_scan& s, float& value) {
   for (;;) {
     bool at_input_end = false;
     if (in.held().empty()) at_input_end = in.peek() < 0;
@@ -79,7 +63,14 @@ template <source Source>
       value = 0;
       return {true, at_input_end};
     }
-    return {convert(s.number, value), at_input_end};
+    float magnitude = 0;
+    if (fast_magnitude(s.number, magnitude)) {
+      value = with_sign(magnitude, s.number.sign);
+      return {false, at_input_end};
+    }
+    const conversion exact = exact_way(s.number, std::bit_cast<std::uint32_t>(magnitude));
+    value = exact.value;
+    return {exact.overflow, at_input_end};
   }
 }
 
@@ -101,13 +92,15 @@ struct read_result {
 [[gnu::always_inline]] inline read_result parse_number(const char* first, const char* last, float& value) {
   detail::number_scan s;
   const char* p = first;
-  if (detail::scan<detail::long_numbers::stop>(p, last, s, false) == detail::scan_stop::complete) [[likely]]
-    return {p, detail::convert(s.number, value), false};
-  // Past white space alone, or from the start again.
-  text_source rest(s.part == detail::number_part::space
-                       ? std::string_view(p, static_cast<std::size_t>(last - p))
-                       : std::string_view(first, static_cast<std::size_t>(last - first)));
-  const detail::read_flags r = detail::read_on(rest, value);
+  float magnitude = 0;
+  if (detail::scan<detail::long_numbers::stop>(p, last, s, false) == detail::scan_stop::complete &&
+      detail::fast_magnitude(s.number, magnitude)) [[likely]] {
+    value = detail::with_sign(magnitude, s.number.sign);
+    return {p, false, false};
+  }
+  text_source rest({p, static_cast<std::size_t>(last - p)});
+  detail::number_scan carried = s.carried();
+  const detail::read_flags r = detail::read_on(rest, carried, value);
   return {rest.held().data(), r.failed, r.at_end};
 }
 
@@ -119,18 +112,18 @@ struct read_result {
 template <source Source>
 [[gnu::always_inline]] inline void scan_number(Source& in, input_state& state, float& number) {
   const std::string_view held = in.held();
-  const char* p = held.data();
   detail::number_scan s;
-  detail::read_flags r;
-  const detail::scan_stop stop = detail::scan<detail::long_numbers::stop>(p, p + held.size(), s, false);
-  if (stop == detail::scan_stop::complete) [[likely]] {
+  const char* p = held.data();
+  float magnitude = 0;
+  if (detail::scan<detail::long_numbers::stop>(p, p + held.size(), s, false) == detail::scan_stop::complete &&
+      detail::fast_magnitude(s.number, magnitude)) [[likely]] {
     in.skip(static_cast<std::size_t>(p - held.data()));
-    r.failed = detail::convert(s.number, number);
-  } else {
-    // Past white space alone, or from the start again, as above.
-    if (s.part == detail::number_part::space) in.skip(static_cast<std::size_t>(p - held.data()));
-    r = detail::read_on(in, number);
+    number = detail::with_sign(magnitude, s.number.sign);
+    return;
   }
+  in.skip(static_cast<std::size_t>(p - held.data()));
+  detail::number_scan carried = s.carried();
+  const detail::read_flags r = detail::read_on(in, carried, number);
   state.failed |= r.failed;
   state.at_end |= r.at_end;
 }

@@ -1,10 +1,9 @@
 // The conversion's two ways on decimals built directly, each against the C
 // library's strtof, which rounds correctly: wherever the fast way claims a
 // result it must be strtof's, and on ordinary decimals it must claim nearly
-// all of them; the exact way must find strtof's float from that float and
-// from the one below it, the two it may be handed; and the conversion that
-// the reader calls must give it always. On failure each case prints the
-// decimal and the floats in hex.
+// all of them; where it leaves one, its product must be strtof's float or
+// the one below; and the exact way must find strtof's float from either of
+// those two. On failure each case prints the decimal and the floats in hex.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +23,6 @@
 #include "decimal_builder.hpp"
 #include "float_digits.hpp"
 #include "hex_float.hpp"
-#include "scan.hpp"
 #include "to_float.hpp"
 
 namespace {
@@ -74,11 +72,6 @@ void check(const decimal& d, tally& t) {
         << as_text(d) << " from " << std::hex << from << ": exact " << hex(exact.value) << ", strtof "
         << hex(want.value);
   }
-  float read = 0;
-  const bool overflow = console::detail::convert(d, read);
-  EXPECT_EQ(overflow, want.overflow) << as_text(d);
-  EXPECT_EQ(bits_of(read), bits_of(want.value))
-      << as_text(d) << ": read " << hex(read) << ", strtof " << hex(want.value);
 }
 
 // The first n digits of x read as a decimal, below x (the rest as sticky) and
