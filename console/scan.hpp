@@ -93,14 +93,23 @@ struct read_result {
   detail::number_scan s;
   const char* p = first;
   float magnitude = 0;
-  if (detail::scan<detail::long_numbers::stop>(p, last, s, false) == detail::scan_stop::complete &&
-      detail::fast_magnitude(s.number, magnitude)) [[likely]] {
+  const detail::scan_stop stop = detail::scan<detail::long_numbers::stop>(p, last, s, false);
+  if (stop == detail::scan_stop::complete && detail::fast_magnitude(s.number, magnitude)) [[likely]] {
     value = detail::with_sign(magnitude, s.number.sign);
     return {p, false, false};
   }
+  // A long number goes on from the digit that w has no room for: read again
+  // from its start, its random count of digits before the point cost a
+  // second branch that guesses wrong, 30% more a number of 30 to 40 digits.
+  // Any other number is read again from its start, or, where the scan
+  // stopped in white space, from there: its whole state carried would keep
+  // more of it live on the inlined path, and GCC's code 5-7% slower on short,
+  // 9-digit, 17-digit and subnormal numbers (side by side, one binary).
+  const bool long_digit = stop == detail::scan_stop::more && p != last;
+  if (!long_digit && s.part != detail::number_part::space) p = first;
+  detail::number_scan from = long_digit ? s.at_long_digit() : detail::number_scan{};
   text_source rest({p, static_cast<std::size_t>(last - p)});
-  detail::number_scan carried = s.carried();
-  const detail::read_flags r = detail::read_on(rest, carried, value);
+  const detail::read_flags r = detail::read_on(rest, from, value);
   return {rest.held().data(), r.failed, r.at_end};
 }
 
@@ -115,15 +124,17 @@ template <source Source>
   detail::number_scan s;
   const char* p = held.data();
   float magnitude = 0;
-  if (detail::scan<detail::long_numbers::stop>(p, p + held.size(), s, false) == detail::scan_stop::complete &&
-      detail::fast_magnitude(s.number, magnitude)) [[likely]] {
+  const detail::scan_stop stop = detail::scan<detail::long_numbers::stop>(p, p + held.size(), s, false);
+  if (stop == detail::scan_stop::complete && detail::fast_magnitude(s.number, magnitude)) [[likely]] {
     in.skip(static_cast<std::size_t>(p - held.data()));
     number = detail::with_sign(magnitude, s.number.sign);
     return;
   }
-  in.skip(static_cast<std::size_t>(p - held.data()));
-  detail::number_scan carried = s.carried();
-  const detail::read_flags r = detail::read_on(in, carried, number);
+  // As above.
+  const bool long_digit = stop == detail::scan_stop::more && p != held.data() + held.size();
+  if (long_digit || s.part == detail::number_part::space) in.skip(static_cast<std::size_t>(p - held.data()));
+  detail::number_scan from = long_digit ? s.at_long_digit() : detail::number_scan{};
+  const detail::read_flags r = detail::read_on(in, from, number);
   state.failed |= r.failed;
   state.at_end |= r.at_end;
 }

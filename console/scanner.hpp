@@ -41,23 +41,18 @@ struct number_scan {
   // Whether a digit of the number was taken at all.
   [[nodiscard]] bool any_digit() const { return number.places != 0 || zeros_freed; }
 
-  // A copy of the state that the inlined scan left, to go on with out of
-  // line: that scan keeps no digits after w's, so the array of them is not
-  // copied, and the state copied from has its values read one by one,
-  // never its address taken: it stays in registers.
-  [[nodiscard]] number_scan carried() const {
+  // The state where the inlined scan stopped at a digit that w has no room
+  // for, to go on with out of line: w, its exponent and places, the sign
+  // and the part; that scan has taken no other. Made afresh, so that the
+  // array of kept digits is not copied and the state copied from has its
+  // values read one by one, never its address taken: it stays in registers.
+  [[nodiscard]] number_scan at_long_digit() const {
     number_scan c;
     c.number.w = number.w;
     c.number.exponent = number.exponent;
     c.number.places = number.places;
-    c.number.dropped = number.dropped;
-    c.number.sticky = number.sticky;
     c.number.sign = number.sign;
-    c.written = written;
     c.part = part;
-    c.written_negative = written_negative;
-    c.written_digit = written_digit;
-    c.zeros_freed = zeros_freed;
     return c;
   }
 };
@@ -179,12 +174,9 @@ template <long_numbers long_ones>
   s.written_digit |= p != start;
   if (p == end && !at_input_end) return scan_stop::more;
   if (!s.written_digit) return scan_stop::incomplete;
-  // The exponent part's value moves into the number's exponent once: a scan
-  // that goes on from a complete number takes nothing and adds nothing.
   // Without a branch, which would guess wrong where numbers with exponents
   // of both signs come mixed.
   d.exponent += (1 - 2 * static_cast<std::int64_t>(s.written_negative)) * s.written;
-  s.written = 0;
   return scan_stop::complete;
 }
 
