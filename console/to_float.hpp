@@ -51,12 +51,9 @@ static_assert([] {
 static_assert(small_significand_max <= std::numeric_limits<std::uint32_t>::max());  // the cast below
 [[gnu::always_inline]] inline bool small_step(std::uint64_t w, std::int64_t q, float& magnitude) {
   if (w > small_significand_max || q < -small_q_max || q > small_q_max) return false;
-  // One of the two operations is by 1, exact, and the other rounds once.
-  // Written without a branch on the sign of q, which a number's having a
-  // fraction or not would make a guess; GCC still skips the division by 1,
-  // on a branch that follows the one on the point.
+  // One operation, which rounds once.
   const auto x = static_cast<float>(static_cast<std::uint32_t>(w));
-  magnitude = x * small_pow10[q > 0 ? q : 0] / small_pow10[q < 0 ? -q : 0];
+  magnitude = q >= 0 ? x * small_pow10[q] : x / small_pow10[-q];
   return true;
 }
 
