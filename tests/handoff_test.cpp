@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -739,6 +740,76 @@ stream_outcome full_output_for_a_moment(calculator program) {
   return o;
 }
 
+// A terminal in raw mode that another process made non-blocking, and whose
+// screen nobody reads: written full, one byte of the screen read, and then
+// at most `most` bytes more written into the room that the read makes.
+struct cramped_terminal {
+  int screen = -1;
+  int tty = -1;
+  std::size_t room = 0;  // the bytes written after the read
+};
+cramped_terminal raw_terminal_filled(std::size_t most) {
+  cramped_terminal t;
+  if (openpty(&t.screen, &t.tty, nullptr, nullptr, nullptr) != 0) return t;
+  fcntl(t.screen, F_SETFD, FD_CLOEXEC);
+  fcntl(t.tty, F_SETFD, FD_CLOEXEC);
+  termios mode{};
+  tcgetattr(t.tty, &mode);
+  cfmakeraw(&mode);
+  tcsetattr(t.tty, TCSANOW, &mode);
+  fcntl(t.tty, F_SETFL, fcntl(t.tty, F_GETFL) | O_NONBLOCK);
+  while (write(t.tty, "x", 1) == 1) {
+  }
+  // The room comes once the system has moved the bytes behind the one read
+  // up to the screen, which then holds as many as before; poll() would not
+  // say so while the room is small.
+  int held = 0;
+  char one = 0;
+  if (ioctl(t.screen, FIONREAD, &held) != 0 || read(t.screen, &one, 1) != 1) return t;
+  const auto until = deadline_after(patience_ms);
+  for (int now = 0; ioctl(t.screen, FIONREAD, &now) == 0 && now < held && steady_clock::now() < until;)
+    std::this_thread::sleep_for(milliseconds(1));
+  while (t.room < most && write(t.tty, "x", 1) == 1) ++t.room;
+  return t;
+}
+void close_terminal(const cramped_terminal& t) {
+  if (t.tty >= 0) close(t.tty);
+  if (t.screen >= 0) close(t.screen);
+}
+
+// Standard output that terminal, with 12 bytes of room when the run starts:
+// the first prompt goes out in a short write, and then the rest of it once
+// the screen is read. The room is found on a terminal filled alike, and
+// another is filled to see that a prompt's write there is short.
+constexpr std::size_t room_for_part_of_a_prompt = 12;
+stream_outcome short_write_to_a_terminal() {
+  const cramped_terminal measured = raw_terminal_filled(SIZE_MAX);
+  close_terminal(measured);
+  if (measured.room <= room_for_part_of_a_prompt) return {"(no room on a terminal)", "", {}, ""};
+  const std::size_t filled = measured.room - room_for_part_of_a_prompt;
+  const cramped_terminal rehearsal = raw_terminal_filled(filled);
+  const ssize_t first = write(rehearsal.tty, power_base_prompt.data(), power_base_prompt.size());
+  close_terminal(rehearsal);
+  if (first <= 0 || first >= static_cast<ssize_t>(power_base_prompt.size()))
+    return {"(no short write to a terminal here)", "", {}, ""};
+  const cramped_terminal t = raw_terminal_filled(filled);
+  const int in = pipe_holding("2 3\n");
+  launch how;
+  how.in = in;
+  how.out = t.tty;
+  started_program run(power_program(), how);
+  close(t.tty);  // the run's alone, so that its end ends the screen
+  until_asleep_or_ended({run.pid()});  // the screen is read only once the run waits for room
+  const drained screen = read_to_end(t.screen, deadline_after(patience_ms));
+  close(t.screen);
+  stream_outcome o;
+  add_run(o, run.finish());
+  o.printed = screen.text.substr(std::min(screen.text.find_first_not_of('x'), screen.text.size()));
+  o.left = read_to_end(in, deadline_after(patience_ms)).text;
+  close(in);
+  return o;
+}
+
 // power has taken its base and waits to write its second prompt when another
 // reader takes the rest of the pipe, and new input follows: the second read
 // must look at the pipe again, not use what it saw before.
@@ -879,7 +950,7 @@ struct stream_case {
   std::string printed;
   std::string left;
   std::size_t runs;
-  enum { everywhere, own_processes, windows_feeder, direct_io, loopback } needs = everywhere;
+  enum { everywhere, own_processes, windows_feeder, direct_io, loopback, short_write } needs = everywhere;
 };
 std::ostream& operator<<(std::ostream& os, const stream_case& c) { return os << c.name; }
 
@@ -908,6 +979,7 @@ TEST_P(every_kind_of_stream, gives_every_byte_once_to_the_right_reader) {
   const stream_outcome o = c.run();
   if (c.needs == stream_case::direct_io && o.printed == "(no direct I/O here)") GTEST_SKIP() << o.printed;
   if (c.needs == stream_case::loopback && o.printed == "(no loopback)") GTEST_SKIP() << o.printed;
+  if (c.needs == stream_case::short_write && o.printed.starts_with("(no ")) GTEST_SKIP() << o.printed;
   EXPECT_EQ(o.printed, c.printed);
   EXPECT_EQ(o.left, c.left);
   EXPECT_EQ(o.statuses, std::vector<int>(c.runs, 0));
@@ -920,6 +992,8 @@ INSTANTIATE_TEST_SUITE_P(
                     power_prompts + "2^3 = 8", "\n", 1},
         stream_case{"full_non_blocking_output_cylinder", [] { return full_output_for_a_moment(cylinder); },
                     cylinder_prompts + areas("62.8", "37.68"), "\n", 1},
+        stream_case{"short_write_to_a_terminal", short_write_to_a_terminal, power_prompts + "2^3 = 8", "\n",
+                    1, stream_case::short_write},
         stream_case{"reader_between_two_reads", reader_between_two_reads, power_prompts + "2^5 = 32",
                     "\n10\n 6\n", 1},
         // With no descriptor to look with, the byte that ends a number goes with it.
