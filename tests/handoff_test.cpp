@@ -27,7 +27,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -37,9 +36,9 @@
 #include <vector>
 
 #include "dialogue.hpp"
+#include "owned_stdin_source.hpp"
 #include "run_program.hpp"
 #include "scan.hpp"
-#include "stdin_source.hpp"
 
 namespace {
 
@@ -449,15 +448,16 @@ TEST_P(interrupted_wait, reads_on_after_the_signal) {
   setitimer(ITIMER_REAL, &every_5ms, nullptr);
   const pid_t writer = slow_writer(fds[1], {"2.5", " 7\n"}, milliseconds(50), getpid());
 
-  const auto source = std::make_unique<console::stdin_source>();  // 64 KiB: not on the stack
   console::input_state state;
   float first = 0;
   float second = 0;
-  console::scan_number(*source, state, first);
-  source->after_read();
-  console::scan_number(*source, state, second);
-  source->after_read();
-  source->close_look();
+  {
+    const owned_stdin_source source = new_stdin_source();
+    console::scan_number(*source, state, first);
+    source->after_read();
+    console::scan_number(*source, state, second);
+    source->after_read();
+  }
 
   const itimerval stop{};
   setitimer(ITIMER_REAL, &stop, nullptr);
@@ -798,7 +798,7 @@ stream_outcome short_write_to_a_terminal() {
   how.in = in;
   how.out = t.tty;
   started_program run(power_program(), how);
-  close(t.tty);  // the run's alone, so that its end ends the screen
+  close(t.tty);                        // the run's alone, so that its end ends the screen
   until_asleep_or_ended({run.pid()});  // the screen is read only once the run waits for room
   const drained screen = read_to_end(t.screen, deadline_after(patience_ms));
   close(t.screen);
