@@ -278,6 +278,7 @@ void stdin_source::lock(bool on) {
     while ((done = fcntl(input_fd, F_SETLKW, &whole)) != 0 && errno == EINTR) {
     }
     input_locked_ = on && done == 0;
+    if (done != 0) turns_on_input_ = false;  // refused: the reads go unlocked
   }
 #endif
 #if defined(__linux__)

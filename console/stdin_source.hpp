@@ -22,10 +22,11 @@ class stdin_source {
   // called when a read is over, so that a run which ends, or is stopped before
   // its next read, leaves the rest of the input to whoever reads it next.
   void after_read();
-  // Closes the private pipe that a Linux pipe is looked at through, and
-  // reads the input a byte at a time from then on. For a source that ends
-  // before its process, as in the tests: the programs' lives as long as the
-  // process, with no code run at exit, and the system closes the pipe then.
+  // Closes the private pipe that a Linux pipe is looked at through, and the
+  // /dev/null its bytes are taken into, and reads the input a byte at a time
+  // from then on. For a source that ends before its process, as in the
+  // tests: the programs' lives as long as the process, with no code run at
+  // exit, and the system closes them then.
   void close_look();
 
  private:
