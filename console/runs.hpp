@@ -40,21 +40,19 @@ template <class Lane>
 
 // A byte less '0', wrapping: 0..9 for a digit, more for any other byte.
 constexpr unsigned char digit_lane(unsigned char c) { return static_cast<unsigned char>(c - '0'); }
-// Zero for ' ' alone.
-constexpr unsigned char blank_lane(unsigned char c) { return static_cast<unsigned char>(c ^ ' '); }
 // Zero for ' ' and for '\t' '\n' '\v' '\f' '\r', 9 to 13: the byte less 9,
-// wrapping, then less 4, saturating, and the least of that and blank_lane.
+// wrapping, then less 4, saturating, and the least of that and the byte
+// xor ' '.
 constexpr unsigned char space_lane(unsigned char c) {
   const auto from_tab = static_cast<unsigned char>(c - '\t');
   constexpr unsigned char controls = '\r' - '\t';
-  return std::min(blank_lane(c), static_cast<unsigned char>(from_tab > controls ? from_tab - controls : 0));
+  return std::min(static_cast<unsigned char>(c ^ ' '),
+                  static_cast<unsigned char>(from_tab > controls ? from_tab - controls : 0));
 }
 static_assert([] {
   for (int c = 0; c < 256; ++c) {
     const auto b = static_cast<unsigned char>(c);
-    if ((space_lane(b) == 0) != is_space(c) || (blank_lane(b) == 0) != (c == ' ') ||
-        (digit_lane(b) <= 9) != is_digit(c))
-      return false;
+    if ((space_lane(b) == 0) != is_space(c) || (digit_lane(b) <= 9) != is_digit(c)) return false;
   }
   return true;
 }());
@@ -65,14 +63,27 @@ static_assert([] {
 constexpr std::ptrdiff_t space_block = 512;
 static_assert(space_block % row == 0);
 
-// Past the whole blocks from p on that are white space, up to end: tested
-// for ' ' alone while they hold nothing else, the one white space byte of
-// a long run mostly, then for every white space byte.
+// Past the whole blocks from p on that are white space, up to end.
 [[gnu::always_inline]] constexpr const char* skip_space_blocks(const char* p, const char* end) {
-  while (end - p >= space_block && block_largest(p, space_block, blank_lane) == 0) p += space_block;
   while (end - p >= space_block && block_largest(p, space_block, space_lane) == 0) p += space_block;
   return p;
 }
+
+// The same loop compiled for 32-byte vectors where the processor has them
+// (AVX2 on x86-64, asked at run time): twice the bytes a second on long
+// white space held in memory (24-28 GB/s to 48 GB/s, reader_bench's
+// long_space with GCC 12). A byte test has no digits to change.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+[[gnu::target("avx2")]] inline const char* skip_space_blocks_avx2(const char* p, const char* end) {
+  return skip_space_blocks(p, end);
+}
+inline bool has_avx2() { return __builtin_cpu_supports("avx2"); }
+#else
+inline const char* skip_space_blocks_avx2(const char* p, const char* end) {
+  return skip_space_blocks(p, end);
+}
+inline bool has_avx2() { return false; }
+#endif
 
 // The first byte in [p, end) that is no white space, or end, from a byte
 // after the first of a run: eight bytes at a time while eight remain, whole
@@ -84,7 +95,9 @@ static_assert(space_block % row == 0);
     const std::uint64_t spaces = space_lanes(load_eight(p));
     if (spaces != high) return p + std::countr_zero(~spaces & high) / 8;
     p += word;
-    if (end - p >= space_block) p = skip_space_blocks(p, end);
+    if (end - p >= space_block)
+      p = !std::is_constant_evaluated() && has_avx2() ? skip_space_blocks_avx2(p, end)
+                                                      : skip_space_blocks(p, end);
   }
   while (p != end && is_space(static_cast<unsigned char>(*p))) ++p;
   return p;
