@@ -87,9 +87,10 @@ struct read_result {
 };
 
 // Reads white space and the number after it from [first, last), all the
-// input there is, into `value`; returns the first byte not taken. Where the
-// text holds no number, `value` is 0, or, where it holds only white space,
-// as it was. Inlined where it is called: a number of up to 19 digits that
+// input there is, into `value`; returns the first byte not taken. A number
+// past the largest float reads as the largest float of its sign, and fails;
+// where the text holds no number, `value` is 0, or, where it holds only
+// white space, as it was. Inlined where it is called: a number of up to 19 digits that
 // the fast way converts costs no call.
 [[gnu::always_inline]] inline read_result parse_number(const char* first, const char* last, float& value) {
   detail::number_scan s;
@@ -101,8 +102,8 @@ struct read_result {
     return {p, false, false};
   }
   // A long number goes on from the digit that w has no room for: read again
-  // from its start, its random count of digits before the point cost a
-  // second branch that guesses wrong, 30% more a number of 30 to 40 digits.
+  // from its start, its random count of digits before the point would cost
+  // a second branch that guesses wrong, 30% more time on 30 to 40 digits.
   // Any other number is read again from its start, or, where the scan
   // stopped in white space, from there: its whole state carried would keep
   // more of it live on the inlined path, and GCC's code 5-7% slower on short,

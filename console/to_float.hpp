@@ -240,8 +240,8 @@ static_assert((std::uint64_t{binary32::highest_bit_exponent - lowest_normal_expo
 // stored only where the result is sure and finite; false sends the decimal
 // to the exact way, with the product's rounding in `magnitude` for q up to
 // q_max (beyond, the decimal overflows): the value's float or the one below.
-// The reader's `convert` (scan.hpp), the one place that calls the two ways in
-// turn, calls it with w and q in registers.
+// The reader (scan.hpp) calls it inlined where it scans, and the exact way
+// after it only in its cold way (read_on).
 [[gnu::always_inline]] inline bool fast_way(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude) {
   return (!dropped && small_step(w, q, magnitude)) || product_step(w, q, dropped, magnitude);
 }
