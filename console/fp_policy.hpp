@@ -6,13 +6,13 @@
 // (to_float.hpp), which takes one float multiplication or division as
 // correctly rounded. The flags that make it hold come from
 // the calculators_fp_policy target (cmake/BuildOptions.cmake); the compiler
-// cannot show whether multiply-add is contracted, but it shows the rest.
+// cannot show whether multiply-add is contracted, and shows the rest in part.
 // Fast-math comes in parts too, each of which changes what some operations
 // give (sums regrouped, divisions turned into multiplications by a
 // reciprocal, no infinities or NaN, no sign of zero); GCC shows each part that
-// takes effect, Clang shows -ffinite-math-only alone, and a build that shows
-// one stops here. Fast-math on the link line is refused where the build is
-// configured.
+// takes effect, Clang only -ffinite-math-only and fast-math whole, and a
+// build that shows one stops here. Fast-math on the link line is refused
+// where the build is configured.
 
 #include <cfloat>
 
