@@ -238,9 +238,9 @@ void check_run(std::string_view input) {
 }
 
 // The same run with the held bytes cut at every place where a number may
-// stand, as standard input's buffer cuts it: the reader in place stops there,
-// and the streaming reader must go on with what it had read. It must read
-// what the whole text gives, and leave the same bytes.
+// stand, as standard input's buffer cuts it: the inlined scan stops there,
+// and the cold way must read the number across the cut. It must read what
+// the whole text gives, and leave the same bytes.
 void check_cut_runs(std::string_view input) {
   struct read {
     std::uint32_t bits;

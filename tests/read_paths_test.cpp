@@ -336,8 +336,8 @@ TEST(read_in_place, long_numbers_with_the_point_at_every_place) {
 }
 
 // Signs, of the number and of its exponent, where they belong and where they
-// do not: the reader in place looks for digits first and for a sign only
-// where there are none, and must take what the byte-by-byte reading takes.
+// do not: the reader from text in memory must take what the byte-by-byte
+// reading takes.
 TEST(read_in_place, signs_before_the_digits_and_nowhere_else) {
   for (const char* number :
        {"+5",           "-5",     "+-5",   "-+5",   "--5",     "++5",    "+",      "-",     "-.5",

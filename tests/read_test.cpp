@@ -1,5 +1,6 @@
-// The number reader, driven through an in-memory source. On failure each case
-// prints its input and the value as a hex float.
+// The number reader, through its entry over text in memory and over sources
+// of its own. On failure each case prints its input and the value as a hex
+// float.
 
 #include <gtest/gtest.h>
 
@@ -329,11 +330,10 @@ TEST(sticky, any_dropped_nonzero_digit_breaks_a_tie) {
 
 // Whether a digit after the first nineteen is not zero, found eight at a time,
 // must keep a non-zero word that words of zeros follow: here that one digit
-// decides the float, however its run is taken. Each number is read in place
-// (with a line end after it, unless it is longer than the in-place window),
-// by the streaming reader from held bytes that may go on, and one byte at a
-// time; the layouts put the point before, inside and after the dropped run,
-// leading zeros before it, and the digit among the 113 kept ones or past them.
+// decides the float, however its run is taken. Each number is read from text
+// in memory with a line end after it, from a source whose held bytes end
+// with it (where the number may go on), and one byte at a time; the layouts put the point before, inside and
+// after the dropped run, leading zeros before it, and the digit among the 113 kept ones or past them.
 void expect_read_every_way(const std::string& text, float want) {
   const auto expect_read = [&](auto&& in, const char* way) {
     SCOPED_TRACE(way);
