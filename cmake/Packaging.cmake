@@ -54,7 +54,21 @@ else()
   set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
   set(calculators_deb_version ${CALCULATORS_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
   string(TIMESTAMP calculators_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  # The older entries are debian/changelog's, the history of the packages,
+  # without an entry of this very version.
+  file(READ ${PROJECT_SOURCE_DIR}/debian/changelog calculators_older_packages)
+  string(REGEX MATCH "^[^\n]*" top "${calculators_older_packages}")
+  if(top MATCHES "^${PROJECT_NAME} \\(${calculators_deb_version}\\) ")
+    string(FIND "${calculators_older_packages}" "\n\n${PROJECT_NAME} (" next)
+    if(next EQUAL -1)
+      set(calculators_older_packages "")
+    else()
+      string(SUBSTRING "${calculators_older_packages}" ${next} -1 calculators_older_packages)
+    endif()
+  endif()
+  string(STRIP "${calculators_older_packages}" calculators_older_packages)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.Debian.in changelog.Debian @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog)
   add_custom_command(OUTPUT changelog.Debian.gz
                      COMMAND ${CALCULATORS_GZIP} -n -9 -c changelog.Debian > changelog.Debian.gz
                      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian VERBATIM)

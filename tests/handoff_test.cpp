@@ -685,6 +685,9 @@ stream_outcome runs_at_once() {
 // A file opened for direct I/O, read by two runs: the second starts at an
 // offset that no direct read may start at.
 stream_outcome direct_io_file() {
+#if !defined(O_DIRECT)
+  return {"(no direct I/O here)", "", {}, ""};
+#else
   const std::string path = testing::TempDir() + "handoff_direct_" + std::to_string(getpid());
   std::ofstream(path, std::ios::binary) << spaces(5000) << two_runs_input;
   const int in = open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
@@ -705,6 +708,7 @@ stream_outcome direct_io_file() {
   close(in);
   unlink(path.c_str());
   return o;
+#endif
 }
 
 // A Windows anonymous pipe, made by a Windows helper under Wine, which runs
