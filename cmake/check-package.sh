@@ -19,13 +19,18 @@ for g in "${generators[@]}"; do
   fi
 done
 tmp=$(mktemp -d)
-manifest=$build/install_manifest.txt
-# A plain install writes its manifest into the build folder, over the one
-# that `cmake --install build` wrote for the user (which says what to remove
-# to uninstall): it is put back as it was.
-if [ -e "$manifest" ]; then cp -p "$manifest" "$tmp/user_manifest"; fi
+# A plain install writes its manifest and its record (cmake/Uninstall.cmake)
+# into the build folder, over those that `cmake --install build` wrote for
+# the user (which say what to remove to uninstall): they are put back as they
+# were.
+kept=(install_manifest.txt install_record.cmake)
+for f in "${kept[@]}"; do
+  if [ -e "$build/$f" ]; then cp -p "$build/$f" "$tmp/user_$f"; fi
+done
 restore() {
-  if [ -e "$tmp/user_manifest" ]; then cp -p "$tmp/user_manifest" "$manifest"; else rm -f "$manifest"; fi
+  for f in "${kept[@]}"; do
+    if [ -e "$tmp/user_$f" ]; then cp -p "$tmp/user_$f" "$build/$f"; else rm -f "$build/$f"; fi
+  done
   rm -rf "$tmp"
 }
 trap restore EXIT
