@@ -1,16 +1,16 @@
 # Options and the one way both programs are built, so that the top CMakeLists
 # only wires the folders together.
 
-# The flags below are GCC's and Clang's (and their drivers'); another compiler
-# gets its own spelling where it has one, and nothing else.
+# The flags below are GCC's and Clang's (and their drivers'): another compiler
+# gets none of them; no build here tries one.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
   set(calculators_gnu_like ON)
 else()
   set(calculators_gnu_like OFF)
 endif()
 
-# Warnings become errors only where a build asks for it (.ci/run and
-# .ci/hygiene do): a packager's build must not break on the next compiler's
+# Warnings become errors only where a build asks for it (.ci/run,
+# .ci/hygiene and .ci/windows do): a packager's build must not break on the next compiler's
 # new warning.
 option(CALCULATORS_WERROR "Treat compiler warnings as errors" OFF)
 
@@ -45,8 +45,6 @@ add_library(calculators_warnings INTERFACE)
 if(calculators_gnu_like)
   target_compile_options(calculators_warnings INTERFACE -Wall -Wextra -Wpedantic
                                                         $<$<BOOL:${CALCULATORS_WERROR}>:-Werror>)
-elseif(MSVC)
-  target_compile_options(calculators_warnings INTERFACE /W4 $<$<BOOL:${CALCULATORS_WERROR}>:/WX>)
 endif()
 
 # The printed digits must be the same on every build: no fused multiply-add
@@ -59,9 +57,6 @@ endif()
 add_library(calculators_fp_policy INTERFACE)
 if(calculators_gnu_like)
   target_compile_options(calculators_fp_policy INTERFACE -ffp-contract=off -fno-fast-math)
-elseif(MSVC)
-  # Its precise model rounds each operation and contracts nothing.
-  target_compile_options(calculators_fp_policy INTERFACE /fp:precise)
 endif()
 
 # Fast-math on a link line (-ffast-math, -Ofast, -funsafe-math-optimizations)
