@@ -78,6 +78,22 @@ check_tree "$tmp/prefix" "cmake --install"
 check_absent "$tmp/prefix" "cmake --install" "${debian_only[@]}" "${portable_only[@]}" share/lintian
 check_programs "$tmp/prefix/bin"
 
+# Uninstall after a staged install: the staged files and the folders the
+# install made go, the host's own files at the same paths (here below
+# $tmp/host, standing for /usr/local) and a folder that was there before stay.
+mkdir -p "$tmp/host/bin" "$tmp/stage$tmp/host/bin"
+echo "the host's own" >"$tmp/host/bin/power"
+touch "$tmp/stage$tmp/host/bin/other"
+DESTDIR=$tmp/stage "$cmake" --install "$build" --prefix "$tmp/host" >"$tmp/install.log" ||
+  { cat "$tmp/install.log"; fail "DESTDIR=... cmake --install"; }
+check_tree "$tmp/stage$tmp/host" "DESTDIR=... cmake --install"
+"$cmake" --build "$build" --target uninstall >"$tmp/uninstall.log" 2>&1 || { cat "$tmp/uninstall.log"; fail "uninstall"; }
+left=$(cd "$tmp/stage" && find . | LC_ALL=C sort | tr '\n' ' ')
+want=$(cd "$tmp/stage" && printf '%s\n' . "./${tmp#/}/host/bin/other" | while IFS= read -r p; do
+  while [ "$p" != . ]; do echo "$p"; p=$(dirname "$p"); done; echo .; done | LC_ALL=C sort -u | tr '\n' ' ')
+[ "$left" = "$want" ] || fail "after uninstall the stage holds: $left; want: $want"
+[ "$(cat "$tmp/host/bin/power")" = "the host's own" ] || fail "uninstall touched the host's own bin/power"
+
 (cd "$build" && "$cpack" -G "$(IFS=';'; echo "${generators[*]}")" -B "$tmp/packages") >"$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log"; fail "cpack"; }
 shopt -s nullglob
