@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
-#include <memory>
 #include <random>
 #include <string>
 #include <system_error>
@@ -27,9 +26,9 @@
 #include "decimal.hpp"
 #include "float_digits.hpp"
 #include "hex_float.hpp"
+#include "owned_stdin_source.hpp"
 #include "scan.hpp"
 #include "split_source.hpp"
-#include "stdin_source.hpp"
 #include "text_source.hpp"
 
 namespace {
@@ -99,7 +98,7 @@ outcome read_stdin_from_file(const std::string& text) {
   EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
   EXPECT_EQ(std::fclose(f), 0);
   EXPECT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
-  const auto file = std::make_unique<console::stdin_source>();  // 64 KiB: not on the stack
+  const owned_stdin_source file = new_stdin_source();
   outcome got = read_all(*file);
   std::remove(path.c_str());
   return got;
@@ -125,9 +124,7 @@ outcome read_stdin_from_pipe(const std::string& text) {
     if (fd >= 0) close(fd);
   });
   EXPECT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
-  const auto pipe = std::make_unique<console::stdin_source>();
-  outcome got = read_all(*pipe);
-  pipe->close_look();
+  outcome got = read_all(*new_stdin_source());
   // Closing the reading end lets a writer with bytes left finish.
   EXPECT_NE(std::freopen("/dev/null", "rb", stdin), nullptr);
   writer.join();
