@@ -59,13 +59,29 @@ if(calculators_gnu_like)
   target_compile_options(calculators_fp_policy INTERFACE -ffp-contract=off -fno-fast-math)
 endif()
 
-# Fast-math on a link line (-ffast-math, -Ofast, -funsafe-math-optimizations)
-# also links start-up code, crtfastmath.o, that sets the processor to flush
-# subnormal numbers to zero before main runs: 2^-149 would print as 0, and no
-# compile option undoes it. The compiler driver shows, without linking,
-# whether a link with the build's flags would take it in; such a build stops
-# here.
-function(calculators_refuse_fast_math_startup)
+include(CheckCXXSourceCompiles)
+# Quiet: "Failed" here only means another processor than 32-bit x86.
+set(CMAKE_REQUIRED_QUIET ON)
+check_cxx_source_compiles("
+#if !defined(__i386__)
+#error not i386
+#endif
+int main() {}" CALCULATORS_TARGET_I386)
+unset(CMAKE_REQUIRED_QUIET)
+if(CALCULATORS_TARGET_I386 AND calculators_gnu_like)
+  target_compile_options(calculators_fp_policy INTERFACE -msse2 -mfpmath=sse)
+endif()
+
+# Some flags on a link line also link start-up code that changes the
+# processor's arithmetic before main runs, which no compile option undoes.
+# Fast-math (-ffast-math, -Ofast, -funsafe-math-optimizations) links
+# crtfastmath.o, which flushes subnormal numbers to zero: 2^-149 would print
+# as 0. On 32-bit x86, -mpc32 links crtprec32.o, which rounds the x87 unit to
+# float precision; the math library's pow computes there, so 841^2.5 would
+# print 2.05112e+007 (-mpc64, double precision, prints right). The compiler
+# driver shows, without linking, whether a link with the build's flags would
+# take either in; such a build stops here.
+function(calculators_refuse_startup_code)
   set(probe "${CMAKE_BINARY_DIR}/CMakeFiles/calculators_link_probe.o")
   file(TOUCH "${probe}")
   set(configs ${CMAKE_BUILD_TYPE} ${CMAKE_CONFIGURATION_TYPES})
@@ -78,29 +94,23 @@ function(calculators_refuse_fast_math_startup)
     separate_arguments(link_flags NATIVE_COMMAND "${flags}")
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${link_flags} "-###" "${probe}" -o "${probe}.out"
                     OUTPUT_VARIABLE commands ERROR_VARIABLE commands)
+    string(STRIP "${flags}" flags)
     if(commands MATCHES "crtfastmath")
-      string(STRIP "${flags}" flags)
       message(FATAL_ERROR
         "the calculators need IEEE arithmetic: the flags \"${flags}\" link fast-math start-up code "
         "(crtfastmath.o), which flushes subnormal numbers to zero, and power would print 2^-149 = 0. "
         "Build without -ffast-math, -Ofast and -funsafe-math-optimizations.")
     endif()
+    if(CALCULATORS_TARGET_I386 AND commands MATCHES "crtprec32")
+      message(FATAL_ERROR
+        "the calculators need IEEE arithmetic: the flags \"${flags}\" link start-up code (crtprec32.o) "
+        "that rounds the x87 unit to float precision, in which the math library computes pow, and "
+        "power would print 841^2.5 = 2.05112e+007. Build without -mpc32.")
+    endif()
   endforeach()
 endfunction()
 if(calculators_gnu_like)
-  calculators_refuse_fast_math_startup()
-endif()
-include(CheckCXXSourceCompiles)
-# Quiet: "Failed" here only means another processor than 32-bit x86.
-set(CMAKE_REQUIRED_QUIET ON)
-check_cxx_source_compiles("
-#if !defined(__i386__)
-#error not i386
-#endif
-int main() {}" CALCULATORS_TARGET_I386)
-unset(CMAKE_REQUIRED_QUIET)
-if(CALCULATORS_TARGET_I386 AND calculators_gnu_like)
-  target_compile_options(calculators_fp_policy INTERFACE -msse2 -mfpmath=sse)
+  calculators_refuse_startup_code()
 endif()
 
 # How the programs are linked, in one place, for them and for the benchmark
