@@ -257,6 +257,28 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free);  // shared betwe
 // A broken reader would otherwise run for the whole time.
 constexpr std::uint64_t enough_wrong = 1000;
 
+// The digits made by addition against the C library's exact printing of
+// the midpoint as a double (it has 25 significant bits and lies on the
+// grid of 2^-150 below 2^129: exact), for a sample of the pairs.
+void check_digits(std::uint32_t lo, std::string_view digits, int decade) {
+  const double below = std::bit_cast<float>(lo);
+  const double above = lo == max_finite_bits ? 0x1p128 : static_cast<double>(std::bit_cast<float>(lo + 1));
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "%.130e", below + (above - below) / 2);
+  std::string printed(buf);
+  const std::size_t e = printed.find('e');
+  std::string printed_digits = printed.substr(0, 1) + printed.substr(2, e - 2);
+  std::string_view made = digits;
+  while (printed_digits.back() == '0') printed_digits.pop_back();
+  while (made.size() > 1 && made.back() == '0') made.remove_suffix(1);
+  if (made != printed_digits || std::stoi(printed.substr(e + 1)) != decade) {
+    std::fprintf(stderr, "the digits made for the midpoint above %s are %.*se%d, the C library prints %s\n",
+                 hex(std::bit_cast<float>(lo)).c_str(), static_cast<int>(digits.size()), digits.data(),
+                 decade, buf);
+    std::_Exit(3);
+  }
+}
+
 class prover {
  public:
   prover(shared_state& shared, shared_state::worker& mine) : shared_(shared), mine_(mine) {}
@@ -289,28 +311,6 @@ class prover {
   }
 
  private:
-  // The digits made by addition against the C library's exact printing of
-  // the midpoint as a double (it has 25 significant bits and lies on the
-  // grid of 2^-150 below 2^129: exact), for a sample of the pairs.
-  void check_digits(std::uint32_t lo, std::string_view digits, int decade) {
-    const double below = std::bit_cast<float>(lo);
-    const double above = lo == max_finite_bits ? 0x1p128 : static_cast<double>(std::bit_cast<float>(lo + 1));
-    char buf[200];
-    std::snprintf(buf, sizeof buf, "%.130e", below + (above - below) / 2);
-    std::string printed(buf);
-    const std::size_t e = printed.find('e');
-    std::string printed_digits = printed.substr(0, 1) + printed.substr(2, e - 2);
-    std::string_view made = digits;
-    while (printed_digits.back() == '0') printed_digits.pop_back();
-    while (made.size() > 1 && made.back() == '0') made.remove_suffix(1);
-    if (made != printed_digits || std::stoi(printed.substr(e + 1)) != decade) {
-      std::fprintf(stderr, "the digits made for the midpoint above %s are %.*se%d, the C library prints %s\n",
-                   hex(std::bit_cast<float>(lo)).c_str(), static_cast<int>(digits.size()), digits.data(),
-                   decade, buf);
-      std::_Exit(3);
-    }
-  }
-
   enum class variant { midpoint, far_one, below };
 
   void prove_pair(std::uint32_t lo, std::string_view mid, int decade) {
