@@ -146,8 +146,9 @@ class decimal_integer {
 // first digit. M >= 10^F, and half the gap to either neighbour is M / (2m + 1)
 // > M / 2^25 (2m + 1 < 2^25 in every binade), so a weight of 10^(F + 1 - p)
 // stays below half the gap wherever 10^(p - 1) >= 2^25, that is p >= 9.
-// Every midpoint has 8 significant digits or more (N >= 2^24 or N >= 5^150),
-// so p = n + 1 for n digits already qualifies:
+// Every midpoint, written as N is (an integer one with the zeros it ends
+// in), has 8 digits or more, as N >= 2^24 (normal floats) or N >= 5^150
+// (subnormals): so p = n + 1 for n digits already qualifies:
 // - M + 10^(F + 1 - p), a 1 behind zeros, lies strictly between M and the
 //   upper neighbour, and must round up, away from M;
 // - M - 10^(F + 1 - p), the last digit of M less one (borrowing through the
@@ -315,7 +316,8 @@ class prover {
 
   void prove_pair(std::uint32_t lo, std::string_view mid, int decade) {
     const auto n = static_cast<int>(mid.size());
-    const std::uint32_t hi = lo + 1;  // infinity_bits above the largest float
+    if (n < fewest_midpoint_digits) std::abort();  // the tails above would not lie beside M
+    const std::uint32_t hi = lo + 1;               // infinity_bits above the largest float
     const std::uint32_t even = (lo & 1) == 0 ? lo : hi;
     const int shape = static_cast<int>((lo >> 2) % 3);
     const int p = tail_end(lo, n);
