@@ -42,10 +42,18 @@ constexpr DWORD empty_pipe_pause_ms = 10;
 
 #else
 
+constexpr int output_fd = 1;
+
 bool seekable() { return lseek(input_fd, 0, SEEK_CUR) >= 0; }
 bool seek_back(std::size_t n) { return lseek(input_fd, -static_cast<off_t>(n), SEEK_CUR) >= 0; }
 long long read_some(char* into, std::size_t n) { return read(input_fd, into, n); }
 void read_as_bytes() {}
+// A socket-level option of standard input, -1 where it has none.
+int socket_option(int name) {
+  int value = -1;
+  socklen_t size = sizeof value;
+  return getsockopt(input_fd, SOL_SOCKET, name, &value, &size) == 0 ? value : -1;
+}
 
 #endif
 
@@ -59,10 +67,12 @@ void read_as_bytes() {}
 // (recv with MSG_PEEK) are looked at without taking, and only the bytes the
 // reader used are taken, when the read is over; the next read looks again,
 // since another reader may have taken from the input meanwhile. A pipe that
-// cannot be looked at is read one byte at a time, as a shell's `read` does:
-// the run takes its numbers and the byte that ends the last one. Anything
-// else (a terminal) is read as it comes, and what one read(2) gives is never
-// more than was there, so no run waits for input it does not need: a
+// cannot be looked at, and a socket whose look would start elsewhere than at
+// its first byte or wait for more than one, is read one byte at a time, as a
+// shell's `read` does: the run takes its numbers and the byte that ends the
+// last one. Anything else (a terminal, a datagram socket, a connection that
+// is the output too) is read as it comes, and what one read(2) gives is
+// never more than was there, so no run waits for input it does not need: a
 // terminal gives a line at a time, and the rest of that line goes with the
 // run, as with stdio.
 stdin_source::kind stdin_source::classify() {
@@ -83,11 +93,25 @@ stdin_source::kind stdin_source::classify() {
   struct stat status {};
   if (fstat(input_fd, &status) != 0) return kind::stream;
   if (S_ISSOCK(status.st_mode)) {
-    int type = 0;
-    socklen_t size = sizeof type;
-    // A datagram or packet socket gives one whole message to a read.
-    const bool stream = getsockopt(input_fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_STREAM;
-    return stream ? kind::peeked : kind::stream;
+    // Input and output one connection, as under inetd: the session is the
+    // run's own, and is read as a terminal is. A run that left the end of a
+    // line unread would have the system reset the connection as it closes,
+    // and drop the output not yet delivered.
+    struct stat output {};
+    if (fstat(output_fd, &output) == 0 && output.st_dev == status.st_dev && output.st_ino == status.st_ino)
+      return kind::stream;
+    // A datagram or packet socket gives one whole message to a read, and
+    // taking a byte of it takes it all.
+    if (socket_option(SO_TYPE) != SOCK_STREAM) return kind::stream;
+    turns_on_input_ = true;
+    // A peek that starts behind the bytes already looked at (a peek offset
+    // set), or that waits until more bytes are there than a run may need
+    // (a low-water mark above one byte): one byte at a time waits for one.
+    if (socket_option(SO_RCVLOWAT) > 1) return kind::bytewise;
+#if defined(SO_PEEK_OFF)
+    if (socket_option(SO_PEEK_OFF) >= 0) return kind::bytewise;
+#endif
+    return kind::peeked;
   }
   if (S_ISFIFO(status.st_mode)) {
 #if defined(__linux__)
@@ -181,9 +205,33 @@ std::size_t stdin_source::look(std::size_t most) {
 
 // Takes from the input the bytes at the start of the buffer, which the
 // reader used; reading them puts the same bytes back in place.
+//
+// A Linux pipe may carry packets (a writer's O_DIRECT, which its read end
+// does not show): a read takes at most one packet, and drops what it leaves
+// of it. splice(2) moves the bytes to /dev/null without that, packet or not.
+// Where it is refused, or no descriptor is left for /dev/null, they are read.
 void stdin_source::take(std::size_t size) {
-  transfer_all(input_fd, ready_for::input, size,
-               [&](std::size_t done, std::size_t left) { return read_some(buffer_.data() + done, left); });
+  std::size_t done = 0;
+#if defined(__linux__)
+  if (peek_read_ >= 0 && size > 0) {
+    if (discard_ == no_discard_yet) {
+      discard_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
+      if (discard_ < 0) discard_ = discard_refused;
+    }
+    if (discard_ >= 0) {
+      done = transfer_all(input_fd, ready_for::input, size, [&](std::size_t, std::size_t left) {
+        return splice(input_fd, nullptr, discard_, nullptr, left, 0);
+      });
+      if (done < size) {
+        close(discard_);
+        discard_ = discard_refused;
+      }
+    }
+  }
+#endif
+  transfer_all(input_fd, ready_for::input, size - done, [&](std::size_t moved, std::size_t left) {
+    return read_some(buffer_.data() + done + moved, left);
+  });
 }
 
 // A pipe that has filled the buffer holds a long input. The writer cannot go
@@ -210,11 +258,29 @@ void stdin_source::widen_pipe() {
 // read to its take. It is flock(2)'s, on a descriptor opened for the read
 // alone: the runs share one open standard input, whose own lock would be
 // theirs in common, and a reader kept open between reads would keep a
-// writer from learning that the input was closed. A reader that takes no
-// lock (cat, a shell's read) can still take between a look and its take;
-// each read looks again, so the window is that of one read, not the time
-// between two. Without a descriptor to spare, the read goes unlocked.
+// writer from learning that the input was closed. Without a descriptor to
+// spare, the read goes unlocked.
+//
+// A socket cannot be opened again: its lock is a record lock (fcntl(2)'s) on
+// standard input itself, which belongs to the process holding it, not to the
+// open input the runs share.
+//
+// A reader that takes no lock (cat, a shell's read) and reads while a run
+// reads does not wait for the run: it takes what it finds, and that is most
+// often what the run has looked at and takes too.
 void stdin_source::lock(bool on) {
+#if !defined(_WIN32)
+  if (turns_on_input_ && on != input_locked_) {
+    struct flock whole {};
+    whole.l_type = on ? F_WRLCK : F_UNLCK;
+    whole.l_whence = SEEK_SET;
+    int done = 0;
+    while ((done = fcntl(input_fd, F_SETLKW, &whole)) != 0 && errno == EINTR) {
+    }
+    input_locked_ = on && done == 0;
+    if (done != 0) turns_on_input_ = false;  // refused: the reads go unlocked
+  }
+#endif
 #if defined(__linux__)
   if (on && lock_ < 0 && peek_read_ >= 0) {
     // Opened without waiting for a writer, which opening a FIFO would do.
@@ -250,6 +316,8 @@ void stdin_source::forget_look() {
 
 void stdin_source::close_look() {
 #if defined(__linux__)
+  if (discard_ >= 0) close(discard_);
+  discard_ = no_discard_yet;
   if (peek_read_ < 0) return;
   close(peek_read_);
   close(peek_write_);
@@ -264,8 +332,8 @@ int stdin_source::refill() {
   // A read that has used a full buffer is in a long input: the pipe is
   // widened and looked at as far as it holds, for the rest of this read.
   const bool long_input = end_ == capacity;
+  lock(true);
   if (kind_ == kind::peeked) {
-    lock(true);
     if (long_input) widen_pipe();
     take(end_);
   }

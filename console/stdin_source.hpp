@@ -22,10 +22,11 @@ class stdin_source {
   // called when a read is over, so that a run which ends, or is stopped before
   // its next read, leaves the rest of the input to whoever reads it next.
   void after_read();
-  // Closes the private pipe that a Linux pipe is looked at through, and
-  // reads the input a byte at a time from then on. For a source that ends
-  // before its process, as in the tests: the programs' lives as long as the
-  // process, with no code run at exit, and the system closes the pipe then.
+  // Closes the private pipe that a Linux pipe is looked at through, and the
+  // /dev/null its bytes are taken into, and reads the input a byte at a time
+  // from then on. For a source that ends before its process, as in the
+  // tests: the programs' lives as long as the process, with no code run at
+  // exit, and the system closes them then.
   void close_look();
 
  private:
@@ -37,8 +38,8 @@ class stdin_source {
     file,      // seekable: read in blocks, and the offset is set back after a read
     direct,    // a file open for direct I/O: the same, from aligned offsets
     peeked,    // a pipe or stream socket looked at without taking: only the bytes used are taken
-    bytewise,  // a pipe that cannot be looked at: read one byte at a time
-    stream,    // a terminal or anything else: read as it comes
+    bytewise,  // a pipe or stream socket that cannot be looked at soundly: read one byte at a time
+    stream,    // a terminal, a connection that is also the output, or anything else: read as it comes
   };
   kind classify();
   std::size_t read_block(std::size_t size);
@@ -72,7 +73,13 @@ class stdin_source {
   // Of a Linux pipe during a read: a descriptor of its own, whose lock runs
   // that share the pipe hold from the first look of a read to its take.
   int lock_ = -1;
+  // Of a Linux pipe: /dev/null, which taken bytes are spliced into.
+  static constexpr int no_discard_yet = -1;
+  static constexpr int discard_refused = -2;
+  int discard_ = no_discard_yet;
   kind kind_ = kind::unknown;
+  bool turns_on_input_ = false;  // a stream socket: runs take turns by a lock on standard input itself
+  bool input_locked_ = false;
   bool widened_ = false;  // a peeked pipe was asked for more room
   bool ended_ = false;    // the input gave its end or an error: it is not asked again
 };

@@ -5,14 +5,18 @@
 // another process, waits interrupted by signals, and an output file at its
 // size limit. Last, every kind of stream a run may be given, in one table.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +27,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -33,9 +36,9 @@
 #include <vector>
 
 #include "dialogue.hpp"
+#include "owned_stdin_source.hpp"
 #include "run_program.hpp"
 #include "scan.hpp"
-#include "stdin_source.hpp"
 
 namespace {
 
@@ -335,13 +338,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- An input that another process made non-blocking ---------------------------
 
-enum class channel { pipe, socket };
-std::string name_of(channel c) { return c == channel::pipe ? "pipe" : "socket"; }
+enum class channel { pipe, socket, tcp };
+std::string name_of(channel c) {
+  return c == channel::pipe ? "pipe" : c == channel::socket ? "socket" : "tcp";
+}
 std::ostream& operator<<(std::ostream& os, channel c) { return os << name_of(c); }
 
+// A TCP connection over the loopback interface: [0] the side accepted, [1] the side that connected.
+bool tcp_connection(int fds[2]) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  auto* const any = reinterpret_cast<sockaddr*>(&address);
+  bool ok = listener >= 0 && bind(listener, any, size) == 0 && listen(listener, 1) == 0 &&
+            getsockname(listener, any, &size) == 0;
+  fds[1] = ok ? socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+  ok = ok && fds[1] >= 0 && connect(fds[1], any, size) == 0;
+  fds[0] = ok ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+  if (listener >= 0) close(listener);
+  if (fds[0] < 0 && fds[1] >= 0) close(fds[1]);
+  return fds[0] >= 0;
+}
+
 bool make_channel(channel c, int fds[2]) {
-  return c == channel::pipe ? pipe2(fds, O_CLOEXEC) == 0
-                            : socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0;
+  switch (c) {
+    case channel::pipe:
+      return pipe2(fds, O_CLOEXEC) == 0;
+    case channel::socket:
+      return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0;
+    case channel::tcp:
+      return tcp_connection(fds);
+  }
+  return false;
 }
 
 // Sends the pieces to fd and closes it. Each piece goes only once `reader` has
@@ -418,15 +448,16 @@ TEST_P(interrupted_wait, reads_on_after_the_signal) {
   setitimer(ITIMER_REAL, &every_5ms, nullptr);
   const pid_t writer = slow_writer(fds[1], {"2.5", " 7\n"}, milliseconds(50), getpid());
 
-  const auto source = std::make_unique<console::stdin_source>();  // 64 KiB: not on the stack
   console::input_state state;
   float first = 0;
   float second = 0;
-  console::scan_number(*source, state, first);
-  source->after_read();
-  console::scan_number(*source, state, second);
-  source->after_read();
-  source->close_look();
+  {
+    const owned_stdin_source source = new_stdin_source();
+    console::scan_number(*source, state, first);
+    source->after_read();
+    console::scan_number(*source, state, second);
+    source->after_read();
+  }
 
   const itimerval stop{};
   setitimer(ITIMER_REAL, &stop, nullptr);
@@ -511,6 +542,24 @@ stream_outcome runs_in_turn(int in, const std::vector<calculator>& programs,
   return o;
 }
 
+// The same where the input stays open during the runs: `after_runs` lets it
+// end, or else what it holds then is what is left.
+stream_outcome runs_in_turn_then(int in, const std::vector<calculator>& programs,
+                                 const std::function<void()>& after_runs) {
+  stream_outcome o;
+  for (const calculator program : programs) {
+    launch how;
+    how.in = in;
+    add_run(o, started_program(path_of(program), how).finish());
+  }
+  after_runs();
+  fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
+  char rest[4096];
+  for (ssize_t n = 0; (n = read(in, rest, sizeof rest)) > 0;)
+    o.left.append(rest, static_cast<std::size_t>(n));
+  return o;
+}
+
 // An input that holds `text`, its writer gone.
 int pipe_holding(const std::string& text) {
   int fds[2];
@@ -541,6 +590,35 @@ int socket_holding(const std::string& text) {
   return fds[0];
 }
 
+// A pipe in packet mode (its writer's O_DIRECT), the text written as one packet.
+int packet_pipe_holding(const std::string& text) {
+#if !defined(O_DIRECT)
+  (void)text;
+  return -1;
+#else
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_DIRECT) != 0) return -1;
+  const bool one_packet = write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fds[1]);
+  if (!one_packet) {
+    close(fds[0]);
+    return -1;
+  }
+  return fds[0];
+#endif
+}
+// A stream socket with a peek offset, set before anything was looked at: each
+// peek starts where the last one stopped.
+int socket_with_peek_offset_holding(const std::string& text) {
+  const int in = socket_holding(text);
+  const int from_the_start = 0;
+  if (in >= 0 && setsockopt(in, SOL_SOCKET, SO_PEEK_OFF, &from_the_start, sizeof from_the_start) != 0) {
+    close(in);
+    return -1;
+  }
+  return in;
+}
+
 const std::string two_runs_input = "2 10\n3 4\nrest\n";
 const std::string two_runs_printed = power_prompts + "2^10 = 1024" + power_prompts + "3^4 = 81";
 
@@ -549,6 +627,82 @@ stream_outcome two_runs_and_cat(int (*holding)(const std::string&)) {
   if (in < 0) return {"(no input)", "", {}, ""};
   stream_outcome o = runs_in_turn(in, {power, power});
   close(in);
+  return o;
+}
+
+// A TCP input whose low-water mark is the whole text: the first look sees it
+// all, and no later look sees as much. The writer stays until the runs are over.
+stream_outcome tcp_low_water_mark() {
+  int fds[2];
+  if (!tcp_connection(fds)) return {"(no loopback)", "", {}, ""};
+  const int mark = static_cast<int>(two_runs_input.size());
+  stream_outcome o;
+  if (setsockopt(fds[0], SOL_SOCKET, SO_RCVLOWAT, &mark, sizeof mark) == 0) {
+    write_all(fds[1], two_runs_input);
+    o = runs_in_turn_then(fds[0], {power, power}, [&] { shutdown(fds[1], SHUT_WR); });
+  } else {
+    o.err = "(SO_RCVLOWAT refused)";
+  }
+  close(fds[0]);
+  close(fds[1]);
+  return o;
+}
+
+// Messages, each its own datagram or record, their writer gone: a read takes
+// one whole, so the rest of a message goes with the run that reads it.
+stream_outcome messages_to_two_runs(int type) {
+  int fds[2];
+  if (socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, fds) != 0) return {"(no socket)", "", {}, ""};
+  for (const std::string message : {"2 10\n", "3 4\n", "rest\n"})
+    send(fds[1], message.data(), message.size(), 0);
+  close(fds[1]);
+  stream_outcome o = runs_in_turn_then(fds[0], {power, power}, [] {});
+  close(fds[0]);
+  return o;
+}
+
+// Standard input and output one connection, as under inetd: the client sends
+// both answers at once and reads what comes back until the connection ends,
+// which must be its end, not a reset that drops what the run wrote last.
+stream_outcome one_connection(channel c) {
+  int fds[2];
+  if (!make_channel(c, fds)) return {"(no loopback)", "", {}, ""};
+  write_all(fds[1], "2 3\n");
+  launch how;
+  how.in = fds[0];
+  how.out = fds[0];
+  started_program run(cylinder_program(), how);
+  close(fds[0]);  // the run's alone, so that its end ends the connection
+  const drained answer = read_to_end(fds[1], deadline_after(patience_ms));
+  close(fds[1]);
+  stream_outcome o;
+  add_run(o, run.finish());
+  o.printed = as_lines(answer.text);
+  if (answer.failed) o.err += "(connection reset)";
+  if (answer.timed_out) o.err += "(connection not ended)";
+  return o;
+}
+
+// A line typed at a terminal, 2 10 3: the run reads the whole line, as stdio
+// does, and the 3 goes with it instead of waiting for the next program.
+stream_outcome typed_line_at_a_terminal() {
+  int screen = -1;
+  int tty = -1;
+  if (openpty(&screen, &tty, nullptr, nullptr, nullptr) != 0) return {"(no terminal)", "", {}, ""};
+  fcntl(screen, F_SETFD, FD_CLOEXEC);
+  fcntl(tty, F_SETFD, FD_CLOEXEC);
+  write_all(screen, "2 10 3\n");
+  launch how;
+  how.in = tty;
+  stream_outcome o;
+  add_run(o, started_program(power_program(), how).finish());
+  // A read gives a whole line, and no line is there once the run has taken it.
+  fcntl(tty, F_SETFL, fcntl(tty, F_GETFL) | O_NONBLOCK);
+  char rest[64];
+  const ssize_t n = read(tty, rest, sizeof rest);
+  if (n > 0) o.left.assign(rest, static_cast<std::size_t>(n));
+  close(tty);
+  close(screen);
   return o;
 }
 
@@ -586,6 +740,76 @@ stream_outcome full_output_for_a_moment(calculator program) {
   close(out[0]);
   add_run(o, run.finish());
   o.printed = as_lines(written.text.substr(std::min(written.text.size(), static_cast<std::size_t>(size))));
+  o.left = read_to_end(in, deadline_after(patience_ms)).text;
+  close(in);
+  return o;
+}
+
+// A terminal in raw mode that another process made non-blocking, and whose
+// screen nobody reads: written full, one byte of the screen read, and then
+// at most `most` bytes more written into the room that the read makes.
+struct cramped_terminal {
+  int screen = -1;
+  int tty = -1;
+  std::size_t room = 0;  // the bytes written after the read
+};
+cramped_terminal raw_terminal_filled(std::size_t most) {
+  cramped_terminal t;
+  if (openpty(&t.screen, &t.tty, nullptr, nullptr, nullptr) != 0) return t;
+  fcntl(t.screen, F_SETFD, FD_CLOEXEC);
+  fcntl(t.tty, F_SETFD, FD_CLOEXEC);
+  termios mode{};
+  tcgetattr(t.tty, &mode);
+  cfmakeraw(&mode);
+  tcsetattr(t.tty, TCSANOW, &mode);
+  fcntl(t.tty, F_SETFL, fcntl(t.tty, F_GETFL) | O_NONBLOCK);
+  while (write(t.tty, "x", 1) == 1) {
+  }
+  // The room comes once the system has moved the bytes behind the one read
+  // up to the screen, which then holds as many as before; poll() would not
+  // say so while the room is small.
+  int held = 0;
+  char one = 0;
+  if (ioctl(t.screen, FIONREAD, &held) != 0 || read(t.screen, &one, 1) != 1) return t;
+  const auto until = deadline_after(patience_ms);
+  for (int now = 0; ioctl(t.screen, FIONREAD, &now) == 0 && now < held && steady_clock::now() < until;)
+    std::this_thread::sleep_for(milliseconds(1));
+  while (t.room < most && write(t.tty, "x", 1) == 1) ++t.room;
+  return t;
+}
+void close_terminal(const cramped_terminal& t) {
+  if (t.tty >= 0) close(t.tty);
+  if (t.screen >= 0) close(t.screen);
+}
+
+// Standard output that terminal, with 12 bytes of room when the run starts:
+// the first prompt goes out in a short write, and then the rest of it once
+// the screen is read. The room is found on a terminal filled alike, and
+// another is filled to see that a prompt's write there is short.
+constexpr std::size_t room_for_part_of_a_prompt = 12;
+stream_outcome short_write_to_a_terminal() {
+  const cramped_terminal measured = raw_terminal_filled(SIZE_MAX);
+  close_terminal(measured);
+  if (measured.room <= room_for_part_of_a_prompt) return {"(no room on a terminal)", "", {}, ""};
+  const std::size_t filled = measured.room - room_for_part_of_a_prompt;
+  const cramped_terminal rehearsal = raw_terminal_filled(filled);
+  const ssize_t first = write(rehearsal.tty, power_base_prompt.data(), power_base_prompt.size());
+  close_terminal(rehearsal);
+  if (first <= 0 || first >= static_cast<ssize_t>(power_base_prompt.size()))
+    return {"(no short write to a terminal here)", "", {}, ""};
+  const cramped_terminal t = raw_terminal_filled(filled);
+  const int in = pipe_holding("2 3\n");
+  launch how;
+  how.in = in;
+  how.out = t.tty;
+  started_program run(power_program(), how);
+  close(t.tty);                        // the run's alone, so that its end ends the screen
+  until_asleep_or_ended({run.pid()});  // the screen is read only once the run waits for room
+  const drained screen = read_to_end(t.screen, deadline_after(patience_ms));
+  close(t.screen);
+  stream_outcome o;
+  add_run(o, run.finish());
+  o.printed = screen.text.substr(std::min(screen.text.find_first_not_of('x'), screen.text.size()));
   o.left = read_to_end(in, deadline_after(patience_ms)).text;
   close(in);
   return o;
@@ -648,12 +872,12 @@ std::string numbers_of_lines() {
   for (int i = 1; i <= runs_together * rounds_together; ++i) numbers.insert(numbers.end(), {i, 1});
   return in_order(numbers);
 }
-stream_outcome runs_at_once() {
+stream_outcome runs_at_once(channel c) {
   stream_outcome o;
   std::vector<int> numbers;
   for (int round = 0; round < rounds_together; ++round) {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return {"(no pipe)", "", {}, ""};
+    if (!make_channel(c, fds)) return {"(no channel)", "", {}, ""};
     std::vector<started_program> runs;
     std::vector<pid_t> pids;
     for (int k = 0; k < runs_together; ++k) {
@@ -685,6 +909,9 @@ stream_outcome runs_at_once() {
 // A file opened for direct I/O, read by two runs: the second starts at an
 // offset that no direct read may start at.
 stream_outcome direct_io_file() {
+#if !defined(O_DIRECT)
+  return {"(no direct I/O here)", "", {}, ""};
+#else
   const std::string path = testing::TempDir() + "handoff_direct_" + std::to_string(getpid());
   std::ofstream(path, std::ios::binary) << spaces(5000) << two_runs_input;
   const int in = open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
@@ -705,6 +932,7 @@ stream_outcome direct_io_file() {
   close(in);
   unlink(path.c_str());
   return o;
+#endif
 }
 
 // A Windows anonymous pipe, made by a Windows helper under Wine, which runs
@@ -731,7 +959,7 @@ struct stream_case {
   std::string printed;
   std::string left;
   std::size_t runs;
-  enum { everywhere, own_processes, windows_feeder, direct_io } needs = everywhere;
+  enum { everywhere, own_processes, windows_feeder, direct_io, loopback, short_write } needs = everywhere;
 };
 std::ostream& operator<<(std::ostream& os, const stream_case& c) { return os << c.name; }
 
@@ -759,6 +987,8 @@ TEST_P(every_kind_of_stream, gives_every_byte_once_to_the_right_reader) {
     GTEST_SKIP() << "no Windows pipe helper (CALCULATORS_PIPE_FEEDER), as under .ci/windows";
   const stream_outcome o = c.run();
   if (c.needs == stream_case::direct_io && o.printed == "(no direct I/O here)") GTEST_SKIP() << o.printed;
+  if (c.needs == stream_case::loopback && o.printed == "(no loopback)") GTEST_SKIP() << o.printed;
+  if (c.needs == stream_case::short_write && o.printed.starts_with("(no ")) GTEST_SKIP() << o.printed;
   EXPECT_EQ(o.printed, c.printed);
   EXPECT_EQ(o.left, c.left);
   EXPECT_EQ(o.statuses, std::vector<int>(c.runs, 0));
@@ -771,6 +1001,8 @@ INSTANTIATE_TEST_SUITE_P(
                     power_prompts + "2^3 = 8", "\n", 1},
         stream_case{"full_non_blocking_output_cylinder", [] { return full_output_for_a_moment(cylinder); },
                     cylinder_prompts + areas("62.8", "37.68"), "\n", 1},
+        stream_case{"short_write_to_a_terminal", short_write_to_a_terminal, power_prompts + "2^3 = 8", "\n",
+                    1, stream_case::short_write},
         stream_case{"reader_between_two_reads", reader_between_two_reads, power_prompts + "2^5 = 32",
                     "\n10\n 6\n", 1},
         // With no descriptor to look with, the byte that ends a number goes with it.
@@ -780,11 +1012,32 @@ INSTANTIATE_TEST_SUITE_P(
         stream_case{"descriptor_limit_5", [] { return descriptor_limit(5, "2 10x3 4"); },
                     power_prompts + "2^10 = 1024" + power_prompts + "0^0 = 1", "x3 4", 2,
                     stream_case::own_processes},
-        stream_case{"runs_at_once", runs_at_once, numbers_of_lines(), std::string(rounds_together, '\n'),
+        stream_case{"runs_at_once", [] { return runs_at_once(channel::pipe); }, numbers_of_lines(),
+                    std::string(rounds_together, '\n'), std::size_t{runs_together} * rounds_together},
+        stream_case{"runs_at_once_on_a_socket", [] { return runs_at_once(channel::socket); },
+                    numbers_of_lines(), std::string(rounds_together, '\n'),
                     std::size_t{runs_together} * rounds_together},
         stream_case{"socket", [] { return two_runs_and_cat(socket_holding); }, two_runs_printed, "\nrest\n",
                     2},
+        // A look that would start behind the bytes looked at before: one byte at a time.
+        stream_case{"socket_with_a_peek_offset",
+                    [] { return two_runs_and_cat(socket_with_peek_offset_holding); }, two_runs_printed,
+                    "rest\n", 2},
+        // A look that would wait for more than the run's bytes: one byte at a time.
+        stream_case{"tcp_with_a_low_water_mark", tcp_low_water_mark, two_runs_printed, "rest\n", 2,
+                    stream_case::loopback},
+        stream_case{"datagram_socket", [] { return messages_to_two_runs(SOCK_DGRAM); }, two_runs_printed,
+                    "rest\n", 2},
+        stream_case{"seqpacket_socket", [] { return messages_to_two_runs(SOCK_SEQPACKET); }, two_runs_printed,
+                    "rest\n", 2},
+        stream_case{"one_connection_unix", [] { return one_connection(channel::socket); },
+                    cylinder_prompts + areas("62.8", "37.68"), "", 1},
+        stream_case{"one_connection_tcp", [] { return one_connection(channel::tcp); },
+                    cylinder_prompts + areas("62.8", "37.68"), "", 1, stream_case::loopback},
+        stream_case{"terminal_line", typed_line_at_a_terminal, power_prompts + "2^10 = 1024", "", 1},
         stream_case{"fifo", [] { return two_runs_and_cat(fifo_holding); }, two_runs_printed, "\nrest\n", 2},
+        stream_case{"packet_pipe", [] { return two_runs_and_cat(packet_pipe_holding); }, two_runs_printed,
+                    "\nrest\n", 2},
         stream_case{"pipe", [] { return two_runs_and_cat(pipe_holding); }, two_runs_printed, "\nrest\n", 2},
         stream_case{"direct_io_file", direct_io_file, two_runs_printed, "\nrest\n", 2,
                     stream_case::direct_io},

@@ -142,6 +142,7 @@ drained read_to_end(int fd, deadline until) {
     }
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    d.failed = n < 0;
     if (n <= 0) return d;
     d.text.append(buffer, static_cast<std::size_t>(n));
   }

@@ -55,6 +55,7 @@ bool write_all(int fd, std::string_view text, deadline until = deadline_after(pa
 struct drained {
   std::string text;
   bool timed_out = false;
+  bool failed = false;  // ended by an error, such as a connection reset, not by its end
 };
 drained read_to_end(int fd, deadline until);
 
