@@ -227,6 +227,16 @@ char* write_number(char* out, std::string_view digits, int decade, int shape) {
 
 // ---- the checks ----
 
+// The bits of x spread over all 32 (the finalizer of MurmurHash3): a cut
+// that follows no pattern of the inputs.
+constexpr std::uint32_t mixed(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x85eb'ca6bu;
+  x ^= x >> 13;
+  x *= 0xc2b2'ae35u;
+  return x ^ (x >> 16);
+}
+
 // The input as a C string literal would show it.
 std::string shown(std::string_view text) {
   std::string s;
@@ -355,13 +365,14 @@ class prover {
         const std::string_view held(text.data(), text.size() + after.size());
         wrong |= !expect(lo, v, 0, held, text.size(), read_in_place(held), want | sign, overflow, false);
         // Streaming, the number followed by the end of the input or by a
-        // line end, in turn, cut after its first byte to after its last:
-        // from one pair to the next the cut moves on by one byte, so that
-        // each length of number is cut at each of its bytes in turn.
+        // line end, in turn, and cut after one of its bytes, from the first
+        // to the last, chosen by a hash of the pair, the decimal and the
+        // sign: the shapes, tails and ends above turn with the pattern's
+        // low bits, and a cut that did too would meet only some of them.
         const bool at_end = (lo & 32) != 0;
         const std::string_view streamed(text.data(), text.size() + (at_end ? 0 : 1));
         const std::size_t cut =
-            1 + (lo * 6 + static_cast<std::size_t>(v) * 2 + (negative ? 1 : 0)) % text.size();
+            1 + mixed(lo * 8 + static_cast<std::uint32_t>(v) * 2 + (negative ? 1 : 0)) % text.size();
         wrong |= !expect(lo, v, cut, streamed, text.size(), read_streaming(streamed, cut), want | sign,
                          overflow, at_end);
       }
