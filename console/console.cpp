@@ -3,6 +3,10 @@
 #include <csignal>
 #include <cstdlib>
 
+#if !defined(_WIN32)
+#include <signal.h>
+#endif
+
 #include "scan.hpp"
 #include "stdin_source.hpp"
 #include "stdout_sink.hpp"
@@ -11,9 +15,11 @@
 namespace console {
 namespace {
 
-// Constant-initialized, with no guard and nothing to run at start or exit:
-// a whole run of a program is only a few tens of thousands of instructions, and
-// a guard would also pull the C++ exception runtime into a static link.
+// Constant-initialized, with no guard and nothing to run at start: a whole
+// run of a program is only a few tens of thousands of instructions, and a
+// guard would also pull the C++ exception runtime into a static link. Every
+// member of both starts at zero, so they take no room in the program's file
+// and cost no page until they are written.
 struct input {
   stdin_source source;
   input_state state;
@@ -21,21 +27,26 @@ struct input {
 constinit input standard_input;
 constinit stdout_sink standard_output;
 
-// Set up with the first text written. A reader that has gone away, or an
-// output file at its size limit, must not end the process by a signal: write
-// errors end the output, and the exit status stays 0. What is still held is
-// written when the program ends.
+// Set up with the first text written, one system call: a reader that has
+// gone away, or an output file at its size limit, must not end the process
+// by a signal; write errors end the output, and the exit status stays 0. The
+// two signals are blocked rather than ignored, which takes one call for both
+// instead of one each: the program starts no other, and a signal left
+// pending goes with the process. What is still held is written when the
+// program ends, the one thing run at exit (power's result has no line end
+// of its own to flush it).
 constinit bool output_started = false;
 void start_output() {
   if (output_started) return;
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-#ifdef SIGXFSZ
-  std::signal(SIGXFSZ, SIG_IGN);
+  output_started = true;
+#if !defined(_WIN32)
+  sigset_t quiet;
+  sigemptyset(&quiet);
+  sigaddset(&quiet, SIGPIPE);
+  sigaddset(&quiet, SIGXFSZ);
+  sigprocmask(SIG_BLOCK, &quiet, nullptr);
 #endif
   std::atexit([] { standard_output.flush(); });
-  output_started = true;
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
-// Reads and writes on a descriptor that a signal may interrupt, or that
-// another process may have made non-blocking: then "not yet" (no data to
-// read, no room to write) comes back as an error, which must be waited out,
-// neither taken for the end nor for a failure. Shared by standard input and
-// standard output.
+// The one loop under every system call of standard input and output that
+// moves bytes or waits: read, write, pread, tee, splice, recv, the drain of a
+// private pipe, and the waits for a lock. A signal may interrupt any of them,
+// and another process may have made the descriptor non-blocking: then "not
+// yet" (no data to read, no room to write) comes back as an error, which must
+// be waited out, neither taken for the end nor for a failure.
 
 #if !defined(_WIN32)
 #include <poll.h>

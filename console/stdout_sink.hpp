@@ -19,8 +19,6 @@ class stdout_sink {
   void flush();
 
  private:
-  void write_out(const char* text, std::size_t size);
-
   // Far more than a run writes between two flush points (a prompt, or the
   // results up to a line end), so that output goes out at those points alone;
   // a page, as much as stdio holds for a pipe.
