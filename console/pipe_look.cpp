@@ -74,6 +74,7 @@ long long pipe_look::look(char* into, std::size_t size, bool far) {
       [&](std::size_t done, std::size_t left) { return read_some(read_end_, into + done, left); });
   teed_ -= got;
   if (got == want) return static_cast<long long>(got);
+  take(into, size, 0);
   close();  // the private pipe would keep the rest and spoil the next look
   return -1;
 }
@@ -81,9 +82,10 @@ long long pipe_look::look(char* into, std::size_t size, bool far) {
 // A pipe may carry packets (a writer's O_DIRECT, which its read end does not
 // show): a read takes at most one packet, and drops what it leaves of it.
 // splice(2) moves the bytes without that, packet or not. Where it is refused,
-// or no descriptor is left for /dev/null, they are read into `same`, where
-// the same bytes stand.
-void pipe_look::take(char* same, std::size_t size) {
+// or no descriptor is left for /dev/null, they are read, through `room`.
+void pipe_look::take(char* room, std::size_t room_size, std::size_t size) {
+  size += passed_;
+  passed_ = 0;
   std::size_t done = 0;
   if (discard_ == none && !discard_refused_ && size > 0) {
     discard_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -102,9 +104,21 @@ void pipe_look::take(char* same, std::size_t size) {
       discard_refused_ = true;
     }
   }
-  transfer_all(input_fd, ready_for::input, size - done, [&](std::size_t moved, std::size_t left) {
-    return read_some(input_fd, same + done + moved, left);
+  transfer_all(input_fd, ready_for::input, size - done, [&](std::size_t, std::size_t left) {
+    return read_some(input_fd, room, std::min(left, room_size));
   });
+}
+
+// The bytes a long read has gone past are taken all at once when the look
+// is used up, just before the next tee, which looks at the pipe from its
+// start: one splice a look of up to 1 MiB, and the writer refills the whole
+// pipe at once. Against a take of each 64 KiB block as the read passes it,
+// 100 MiB through a pipe from a zero-copy writer (bench/splice_writer) took
+// 0.69x the time (spaces) and 0.74x (digits), side by side; from cat, the
+// same within the noise.
+void pipe_look::pass(char* room, std::size_t room_size, std::size_t size) {
+  passed_ += size;
+  if (teed_ == 0) take(room, room_size, 0);
 }
 
 // A private pipe that does not give back all it holds is looked at no more.
@@ -139,7 +153,8 @@ bool pipe_look::open() { return false; }
 void pipe_look::lock() {}
 void pipe_look::unlock() {}
 long long pipe_look::look(char*, std::size_t, bool) { return -1; }
-void pipe_look::take(char*, std::size_t) {}
+void pipe_look::take(char*, std::size_t, std::size_t) {}
+void pipe_look::pass(char*, std::size_t, std::size_t) {}
 void pipe_look::forget(char*, std::size_t) {}
 void pipe_look::close() {}
 

@@ -30,8 +30,12 @@ class pipe_look {
   // from there. -1 where the pipe refuses to be looked at: then the look
   // closes, and standard input is read as it comes.
   long long look(char* into, std::size_t size, bool far);
-  // Takes the `size` bytes at the pipe's start, a copy of which is in `same`.
-  void take(char* same, std::size_t size);
+  // Takes the `size` bytes at the pipe's start, after those passed, through
+  // `room` where it must read them.
+  void take(char* room, std::size_t room_size, std::size_t size);
+  // The same for bytes that a read has gone past and will not look at
+  // again: they may be taken later in the read, with more.
+  void pass(char* room, std::size_t room_size, std::size_t size);
   // Drops what the private pipe still holds of this read's look, through
   // `room`: the next read looks again, since another reader may take from
   // the pipe meanwhile.
@@ -53,9 +57,10 @@ class pipe_look {
   static constexpr int none = 0;
   int read_end_ = none;  // of the private pipe
   int write_end_ = none;
-  std::size_t teed_ = 0;  // bytes of the look in the private pipe, not yet copied out
-  int lock_ = none;       // a descriptor of the pipe's own, for the lock
-  int discard_ = none;    // /dev/null, which taken bytes are spliced into
+  std::size_t teed_ = 0;    // bytes of the look in the private pipe, not yet copied out
+  std::size_t passed_ = 0;  // bytes gone past, still in the pipe
+  int lock_ = none;         // a descriptor of the pipe's own, for the lock
+  int discard_ = none;      // /dev/null, which taken bytes are spliced into
   bool discard_refused_ = false;
   bool widened_ = false;
 };

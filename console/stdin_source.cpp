@@ -5,6 +5,7 @@
 #include "stdin_source.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #if defined(_WIN32)
@@ -169,20 +170,23 @@ std::size_t stdin_source::read_block(std::size_t size) {
   return 0;  // an input that fails has ended
 }
 
-// Direct I/O reads only at offsets aligned like the buffer, and the offset
-// set back after a read rarely is: the block is read from the aligned offset
-// at or before the one standing, and the bytes before that one are passed
-// over (pos_). An input that gives nothing beyond them has ended.
+// Direct I/O reads only at offsets aligned like the buffer's part it reads
+// into, and the offset set back after a read rarely is: the block is read
+// from the aligned offset at or before the one standing, and the bytes
+// before that one are passed over (pos_). An input that gives nothing beyond
+// them has ended.
 #if defined(O_DIRECT)
 std::size_t stdin_source::read_direct() {
   const off_t at = lseek(input_fd, 0, SEEK_CUR);
   if (at < 0) return 0;
   const off_t start = at - at % static_cast<off_t>(direct_io_alignment);
+  const auto address = reinterpret_cast<std::uintptr_t>(buffer_.data());
+  const std::size_t first = (direct_io_alignment - address % direct_io_alignment) % direct_io_alignment;
   const long long n = transfer_some(input_fd, ready_for::input,
-                                    [&] { return pread(input_fd, buffer_.data(), capacity, start); });
+                                    [&] { return pread(input_fd, buffer_.data() + first, capacity, start); });
   if (n <= at - start || lseek(input_fd, start + n, SEEK_SET) < 0) return 0;
-  pos_ = static_cast<std::size_t>(at - start);
-  return static_cast<std::size_t>(n);
+  pos_ = first + static_cast<std::size_t>(at - start);
+  return first + static_cast<std::size_t>(n);
 }
 #else
 std::size_t stdin_source::read_direct() { return 0; }
@@ -203,7 +207,7 @@ std::size_t stdin_source::look(bool far) {
 // the reader used; reading them puts the same bytes back in place.
 void stdin_source::take(std::size_t size) {
   if (kind_ == kind::pipe) {
-    pipe_.take(buffer_.data(), size);
+    pipe_.take(buffer_.data(), buffer_.size(), size);
   } else if (kind_ == kind::in_place) {
     transfer_all(input_fd, ready_for::input, size, [&](std::size_t done, std::size_t left) {
       return read_some(input_fd, buffer_.data() + done, left);
@@ -233,7 +237,11 @@ int stdin_source::refill() {
   // and looked at as far as it holds, for the rest of this read.
   const bool far = end_ == capacity;
   take_turns(true);
-  take(end_);
+  if (kind_ == kind::pipe) {
+    pipe_.pass(buffer_.data(), buffer_.size(), end_);
+  } else {
+    take(end_);
+  }
   pos_ = end_ = 0;
   if (ended_) return EOF;
   switch (kind_) {

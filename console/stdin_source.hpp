@@ -52,15 +52,17 @@ class stdin_source {
   // usual pipe, so one look at a pipe fills it.
   static constexpr std::size_t capacity = std::size_t{64} * 1024;
   // A file opened for direct I/O (O_DIRECT) reads only into memory aligned
-  // to its device's logical block, 512 or 4096 bytes; the buffer is aligned
-  // to the larger, the page, and its size is a multiple of it.
+  // to its device's logical block, 512 or 4096 bytes, and in multiples of
+  // it: such a read goes into the buffer from its first byte aligned to the
+  // larger, the page, which the room past `capacity` leaves space for.
   static constexpr std::size_t direct_io_alignment = 4096;
   static_assert(capacity % direct_io_alignment == 0);
   static_assert(pipe_look::wide_pipe % capacity == 0, "a far look fills whole buffers");
 
   // Every member starts at zero: standard input's object lies in .bss, and
-  // its pages are the system's zero pages until a read writes to them.
-  alignas(direct_io_alignment) std::array<char, capacity> buffer_{};
+  // its pages are the system's zero pages until a read writes to them. The
+  // few that every read touches come first, and the buffer right behind
+  // them, unaligned, so that a short read touches one page.
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   pipe_look pipe_;
@@ -68,6 +70,7 @@ class stdin_source {
   bool socket_turns_ = false;  // a stream socket: runs take turns by a lock on standard input itself
   bool socket_locked_ = false;
   bool ended_ = false;  // the input gave its end or an error: it is not asked again
+  std::array<char, capacity + direct_io_alignment> buffer_{};
 };
 
 }  // namespace console

@@ -24,9 +24,10 @@ class stdout_sink {
   // a page, as much as stdio holds for a pipe.
   static constexpr std::size_t capacity = 4096;
 
-  std::array<char, capacity> buffer_{};
+  // All zero, and the counts first: a short output touches one page.
   std::size_t used_ = 0;
   bool failed_ = false;
+  std::array<char, capacity> buffer_{};
 };
 
 }  // namespace console
