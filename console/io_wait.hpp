@@ -30,7 +30,7 @@ inline bool not_yet(int error) {
 // and an error is a failure.
 inline bool wait_until_ready(int /*fd*/, ready_for /*what*/) { return false; }
 #else
-// Blocks until fd is ready for `what`, or has its end or an error, which the
+// Waits until fd is ready for `what`, or has its end or an error, which the
 // next call on it then reports; false if it cannot wait.
 inline bool wait_until_ready(int fd, ready_for what) {
   const auto events = static_cast<short>(what == ready_for::input ? POLLIN : POLLOUT);

@@ -112,7 +112,7 @@ void pipe_look::take(char* room, std::size_t room_size, std::size_t size) {
 // The bytes a long read has gone past are taken all at once when the look
 // is used up, just before the next tee, which looks at the pipe from its
 // start: one splice a look of up to 1 MiB, and the writer refills the whole
-// pipe at once. Against a take of each 64 KiB block as the read passes it,
+// pipe at once. Against a take of each 64 KiB buffer as the read passes it,
 // 100 MiB through a pipe from a zero-copy writer (bench/splice_writer) took
 // 0.69x the time (spaces) and 0.74x (digits), side by side; from cat, the
 // same within the noise.

@@ -46,8 +46,8 @@ class pipe_look {
   // to the largest size any process may set by default
   // (/proc/sys/fs/pipe-max-size). The writer cannot go on while the pipe is
   // full, and the bytes looked at stay in it until the reader is past them;
-  // with room for more blocks than the buffer holds, the writer fills the
-  // next ones while the reader works through this one.
+  // with room for more than the buffer holds, the writer fills the rest
+  // while the reader works through what it has.
   static constexpr std::size_t wide_pipe = std::size_t{1} << 20;
 
  private:

@@ -101,7 +101,7 @@ bool opened_for_direct_io() {
 
 // The kind of input comes from its type alone, asked once, at the first read.
 //
-// A file is read in blocks, and after each read the offset is set back to
+// A file is read a buffer at a time, and after each read the offset is set back to
 // the byte after the last one taken, as a C library does when a program
 // exits. A block device behaves the same way. Nothing else is taken for a
 // file, whether or not it can be sought: where a terminal can (macOS,
@@ -159,7 +159,7 @@ stdin_source::kind stdin_source::classify() {
 }
 #endif
 
-std::size_t stdin_source::read_block(std::size_t size) {
+std::size_t stdin_source::read_up_to(std::size_t size) {
   const long long n =
       transfer_some(input_fd, ready_for::input, [&] { return read_some(input_fd, buffer_.data(), size); });
   if (n >= 0) return static_cast<std::size_t>(n);
@@ -171,7 +171,7 @@ std::size_t stdin_source::read_block(std::size_t size) {
 }
 
 // Direct I/O reads only at offsets aligned like the buffer's part it reads
-// into, and the offset set back after a read rarely is: the block is read
+// into, and the offset set back after a read rarely is: the buffer is filled
 // from the aligned offset at or before the one standing, and the bytes
 // before that one are passed over (pos_). An input that gives nothing beyond
 // them has ended.
@@ -200,7 +200,7 @@ std::size_t stdin_source::look(bool far) {
                                           : look_in_place(buffer_.data(), capacity);
   if (n >= 0) return static_cast<std::size_t>(n);
   kind_ = kind::bytewise;
-  return read_block(1);
+  return read_up_to(1);
 }
 
 // Takes from a looked-at input the bytes at the start of the buffer, which
@@ -250,13 +250,13 @@ int stdin_source::refill() {
       end_ = look(far);
       break;
     case kind::bytewise:
-      end_ = read_block(1);
+      end_ = read_up_to(1);
       break;
     case kind::direct:
       end_ = read_direct();
       break;
     default:
-      end_ = read_block(capacity);
+      end_ = read_up_to(capacity);
   }
   if (pos_ == end_) {
     ended_ = true;

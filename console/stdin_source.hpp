@@ -32,7 +32,7 @@ class stdin_source {
   // The kinds of standard input, by how much of it the layer may hold.
   enum class kind : std::uint8_t {
     unknown,   // not read yet
-    file,      // a file or a block device: read in blocks, and the offset set back after a read
+    file,      // a file or a block device: read a buffer at a time, and the offset set back after a read
     direct,    // a file open for direct I/O: the same, from aligned offsets
     pipe,      // a Linux pipe, looked at through pipe_look: only the bytes used are taken
     in_place,  // a stream socket or a Windows pipe, which the system looks into: the same
@@ -41,7 +41,7 @@ class stdin_source {
   };
   kind classify();
   kind classify_socket();
-  std::size_t read_block(std::size_t size);
+  std::size_t read_up_to(std::size_t size);
   std::size_t read_direct();
   std::size_t look(bool far);
   void take(std::size_t size);
@@ -52,7 +52,7 @@ class stdin_source {
   // usual pipe, so one look at a pipe fills it.
   static constexpr std::size_t capacity = std::size_t{64} * 1024;
   // A file opened for direct I/O (O_DIRECT) reads only into memory aligned
-  // to its device's logical block, 512 or 4096 bytes, and in multiples of
+  // to its device's sector, 512 or 4096 bytes, and in multiples of
   // it: such a read goes into the buffer from its first byte aligned to the
   // larger, the page, which the room past `capacity` leaves space for.
   static constexpr std::size_t direct_io_alignment = 4096;
