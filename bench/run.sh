@@ -21,7 +21,7 @@ echo "$(uname -srm); $(g++ --version | head -1); $(clang++ --version | head -1)"
 
 echo "== building with GCC in $build and the Google Benchmark runs with Clang in $clang_build"
 configure() {
-  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCALCULATORS_BENCHMARKS=ON \
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCALCULATORS_BENCHMARKS=ON -DCALCULATORS_STATIC=ON \
     -DCMAKE_C_COMPILER="$2" -DCMAKE_CXX_COMPILER="$3" >"$work/cmake.log" || { cat "$work/cmake.log"; exit 1; }
 }
 configure "$build" gcc g++

@@ -12,7 +12,7 @@
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${CALCULATORS_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 # The default names nobody: the .invalid domain can never hold a mailbox. Who
 # builds a package for others to install gives their own name and address.
@@ -52,9 +52,23 @@ else()
   # package's changelog keeps the history of the packages: its newest entry
   # is this version, the older ones stay as they were released.
   set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-  set(calculators_deb_version ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+  set(calculators_deb_version ${CALCULATORS_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
   string(TIMESTAMP calculators_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  # The older entries are debian/changelog's, the history of the packages,
+  # without an entry of this very version.
+  file(READ ${PROJECT_SOURCE_DIR}/debian/changelog calculators_older_packages)
+  string(REGEX MATCH "^[^\n]*" top "${calculators_older_packages}")
+  if(top MATCHES "^${PROJECT_NAME} \\(${calculators_deb_version}\\) ")
+    string(FIND "${calculators_older_packages}" "\n\n${PROJECT_NAME} (" next)
+    if(next EQUAL -1)
+      set(calculators_older_packages "")
+    else()
+      string(SUBSTRING "${calculators_older_packages}" ${next} -1 calculators_older_packages)
+    endif()
+  endif()
+  string(STRIP "${calculators_older_packages}" calculators_older_packages)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.Debian.in changelog.Debian @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog)
   add_custom_command(OUTPUT changelog.Debian.gz
                      COMMAND ${CALCULATORS_GZIP} -n -9 -c changelog.Debian > changelog.Debian.gz
                      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian VERBATIM)
@@ -118,14 +132,14 @@ include(CPack)
 
 if(BUILD_TESTING)
   add_test(NAME package.changelog_names_this_version
-           COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DVERSION=${PROJECT_VERSION}
+           COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DVERSION=${CALCULATORS_VERSION}
                    -P ${CMAKE_CURRENT_LIST_DIR}/CheckChangelog.cmake)
   set_tests_properties(package.changelog_names_this_version PROPERTIES LABELS package TIMEOUT 60)
 endif()
 if(BUILD_TESTING AND NOT WIN32)
   add_test(NAME package.install_and_packages
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check-package.sh ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND}
-                   ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${CPACK_PACKAGE_NAME} ${PROJECT_VERSION}
+                   ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${CPACK_PACKAGE_NAME} ${CALCULATORS_VERSION}
                    ${calculators_generators})
   # 77: a tool the check needs (dpkg-deb, dpkg-shlibdeps) is not installed.
   set_tests_properties(package.install_and_packages PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 300)

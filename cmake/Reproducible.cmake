@@ -31,5 +31,7 @@ string(TIMESTAMP CALCULATORS_RELEASE_DATE "%Y-%m-%d" UTC)
 
 # Paths of the source and build folders that __FILE__ or debug information
 # would otherwise carry.
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-                    -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+if(calculators_gnu_like)
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+                      -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+endif()

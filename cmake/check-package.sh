@@ -19,13 +19,18 @@ for g in "${generators[@]}"; do
   fi
 done
 tmp=$(mktemp -d)
-manifest=$build/install_manifest.txt
-# A plain install writes its manifest into the build folder, over the one
-# that `cmake --install build` wrote for the user (which says what to remove
-# to uninstall): it is put back as it was.
-if [ -e "$manifest" ]; then cp -p "$manifest" "$tmp/user_manifest"; fi
+# A plain install writes its manifest and its record (cmake/Uninstall.cmake)
+# into the build folder, over those that `cmake --install build` wrote for
+# the user (which say what to remove to uninstall): they are put back as they
+# were.
+kept=(install_manifest.txt install_record.cmake)
+for f in "${kept[@]}"; do
+  if [ -e "$build/$f" ]; then cp -p "$build/$f" "$tmp/user_$f"; fi
+done
 restore() {
-  if [ -e "$tmp/user_manifest" ]; then cp -p "$tmp/user_manifest" "$manifest"; else rm -f "$manifest"; fi
+  for f in "${kept[@]}"; do
+    if [ -e "$tmp/user_$f" ]; then cp -p "$tmp/user_$f" "$build/$f"; else rm -f "$build/$f"; fi
+  done
   rm -rf "$tmp"
 }
 trap restore EXIT
@@ -72,6 +77,22 @@ check_programs() {  # BIN_DIR
 check_tree "$tmp/prefix" "cmake --install"
 check_absent "$tmp/prefix" "cmake --install" "${debian_only[@]}" "${portable_only[@]}" share/lintian
 check_programs "$tmp/prefix/bin"
+
+# Uninstall after a staged install: the staged files and the folders the
+# install made go, the host's own files at the same paths (here below
+# $tmp/host, standing for /usr/local) and a folder that was there before stay.
+mkdir -p "$tmp/host/bin" "$tmp/stage$tmp/host/bin"
+echo "the host's own" >"$tmp/host/bin/power"
+touch "$tmp/stage$tmp/host/bin/other"
+DESTDIR=$tmp/stage "$cmake" --install "$build" --prefix "$tmp/host" >"$tmp/install.log" ||
+  { cat "$tmp/install.log"; fail "DESTDIR=... cmake --install"; }
+check_tree "$tmp/stage$tmp/host" "DESTDIR=... cmake --install"
+"$cmake" --build "$build" --target uninstall >"$tmp/uninstall.log" 2>&1 || { cat "$tmp/uninstall.log"; fail "uninstall"; }
+left=$(cd "$tmp/stage" && find . | LC_ALL=C sort | tr '\n' ' ')
+want=$(cd "$tmp/stage" && printf '%s\n' . "./${tmp#/}/host/bin/other" | while IFS= read -r p; do
+  while [ "$p" != . ]; do echo "$p"; p=$(dirname "$p"); done; echo .; done | LC_ALL=C sort -u | tr '\n' ' ')
+[ "$left" = "$want" ] || fail "after uninstall the stage holds: $left; want: $want"
+[ "$(cat "$tmp/host/bin/power")" = "the host's own" ] || fail "uninstall touched the host's own bin/power"
 
 (cd "$build" && "$cpack" -G "$(IFS=';'; echo "${generators[*]}")" -B "$tmp/packages") >"$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log"; fail "cpack"; }

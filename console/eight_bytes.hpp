@@ -216,9 +216,12 @@ inline bool has_avx2() { return false; }
 }
 // p as it stands, through an empty asm statement that the compiler cannot
 // look into: it keeps the branch to where this is called, where it would
-// move p by a conditional move instead.
+// move p by a conditional move instead. GNU asm only (GCC and Clang); other
+// compilers take p as it is.
 [[gnu::always_inline]] constexpr const char* kept_on_a_branch(const char* p) {
+#if defined(__GNUC__)
   if (!std::is_constant_evaluated()) asm("" : "+r"(p));
+#endif
   return p;
 }
 

@@ -6,12 +6,13 @@
 // (to_float.hpp), which takes one float multiplication or division as
 // correctly rounded. The flags that make it hold come from
 // the calculators_fp_policy target (cmake/BuildOptions.cmake); the compiler
-// cannot show whether multiply-add is contracted, but it shows the rest.
+// cannot show whether multiply-add is contracted, and shows the rest in part.
 // Fast-math comes in parts too, each of which changes what some operations
 // give (sums regrouped, divisions turned into multiplications by a
-// reciprocal, no infinities or NaN, no sign of zero); GCC shows each part, Clang
-// shows -ffinite-math-only. Fast-math on the link line is refused where the
-// build is configured.
+// reciprocal, no infinities or NaN, no sign of zero); GCC shows each part that
+// takes effect, Clang only -ffinite-math-only and fast-math whole, and a
+// build that shows one stops here. Fast-math on the link line is refused
+// where the build is configured.
 
 #include <cfloat>
 
@@ -23,4 +24,18 @@
 #if FLT_EVAL_METHOD != 0
 #error \
     "the calculators need float and double arithmetic without excess precision (on x86: -msse2 -mfpmath=sse)"
+#endif
+
+// Clang shows no sign of -funsafe-math-optimizations, -fassociative-math,
+// -freciprocal-math or -fno-signed-zeros given alone, as a compiler launcher
+// may add them to the compile lines after the policy's -fno-fast-math. These
+// pragmas turn them off for the rest of every file that includes this, over
+// whatever the command line says: precise semantics for each operation, and
+// for the function attributes through which the back end would regroup too;
+// then no contraction, which precise semantics would allow within an
+// expression. With them, such flags leave the code generated unchanged.
+// They are no match for -ffp-contract=fast, which contracts past pragmas.
+#if defined(__clang__)
+#pragma float_control(precise, on)
+#pragma clang fp contract(off)
 #endif

@@ -67,6 +67,9 @@ if [ "$mode" = one ]; then
   check $'2\r\n3\r\n' "$(areas 62.8 37.68)" "CR LF" "$cylinder"
   check '1000000 2' "${prompts}1e+006^2 = 1e+012" "no line end" "$power"
   check $'0.5 2 trailing text\n' "$(areas 7.85 1.57)" "text after the numbers" "$cylinder"
+  # A tie to even, with zeros after its point and the next number in the same
+  # eight bytes; the float above prints 8.07793e-028.
+  check $'1152921573326323712.00\n-1.5\n' "${prompts}1.15292e+018^-1.5 = 8.07794e-028" "a tie" "$power"
   exit $status
 fi
 check $'2\n10\n1\n1\n' "${prompts}2^10 = 1024$(areas 12.56 3.14)" "one number a line" "$power" "$cylinder"

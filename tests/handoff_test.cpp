@@ -643,6 +643,10 @@ int socket_holding(const std::string& text) {
 
 // A pipe in packet mode (its writer's O_DIRECT), the text written as one packet.
 int packet_pipe_holding(const std::string& text) {
+#if !defined(O_DIRECT)
+  (void)text;
+  return -1;
+#else
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_DIRECT) != 0) return -1;
   const bool one_packet = write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -652,6 +656,7 @@ int packet_pipe_holding(const std::string& text) {
     return -1;
   }
   return fds[0];
+#endif
 }
 // A stream socket with a peek offset, set before anything was looked at: each
 // peek starts where the last one stopped.
@@ -987,6 +992,9 @@ stream_outcome runs_at_once(channel c) {
 // A file opened for direct I/O, read by two runs: the second starts at an
 // offset that no direct read may start at.
 stream_outcome direct_io_file() {
+#if !defined(O_DIRECT)
+  return {"(no direct I/O here)", "", {}, ""};
+#else
   const std::string path = testing::TempDir() + "handoff_direct_" + std::to_string(getpid());
   std::ofstream(path, std::ios::binary) << spaces(5000) << two_runs_input;
   const int in = open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
@@ -1007,6 +1015,7 @@ stream_outcome direct_io_file() {
   close(in);
   unlink(path.c_str());
   return o;
+#endif
 }
 
 // A Windows anonymous pipe, made by a Windows helper under Wine, which runs

@@ -50,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(session{"0.10\n1\n", "0.1^1 = 0.1"}, session{"1e2\n1\n", "100^1 = 100"},
                     session{"1234567\n1\n", "1.23457e+006^1 = 1.23457e+006"},
                     session{"  \t\n\n 2 10", "2^10 = 1024"},  // white space, two on a line, no line end
-                    session{"+2\n.5\n", "2^0.5 = 1.41421"}));
+                    session{"+2\n.5\n", "2^0.5 = 1.41421"},
+                    // A tie, (2^24 + 1) * 2^36, to even with zeros after its point and the
+                    // next number in the same eight bytes; the float above prints 8.07793e-028.
+                    session{"1152921573326323712.00\n-1.5\n", "1.15292e+018^-1.5 = 8.07794e-028"}));
 // The power of the doubles, rounded once: the float power, or a power of
 // numbers narrowed first, rounds these the other way across a sixth digit.
 INSTANTIATE_TEST_SUITE_P(
@@ -102,6 +105,11 @@ INSTANTIATE_TEST_SUITE_P(base_area_order, cylinder_table,
                                          cylinder("16680\n3\n", "1.74755e+009", "2.62086e+009"),
                                          cylinder("8940\n2\n", "5.02033e+008", "5.0192e+008"),
                                          cylinder("15880\n1\n", "1.58376e+009", "7.91828e+008")));
+// The side is (6.28 * r) * h, in double: 6.28 * (r * h) rounds to another
+// double, which shows where the bases and the side nearly cancel (0.0086714).
+INSTANTIATE_TEST_SUITE_P(side_order, cylinder_table,
+                         testing::Values(cylinder("521.833679\n-521.833679\n", "0.00867139",
+                                                  "-4.46196e+008")));
 // Twice the base area overflows float, so the surface is infinite whatever the
 // side: adding the side in double before both bases, or the bases in double,
 // or the side in float would give a finite number or nan here.

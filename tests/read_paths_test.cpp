@@ -218,6 +218,44 @@ TEST(read_paths, a_nonzero_digit_at_the_end_of_a_block_then_zeros) {
     }
 }
 
+// An integer tie of 19 or 20 digits with only zeros after its point, and
+// then a byte that ends the number and more in the same eight bytes: the
+// word that holds the zeros holds those bytes too, and only the digits among
+// them may count as dropped ones. The tie goes to the even float, in memory,
+// byte by byte, from a file and a pipe, and the rest reads as it stands.
+TEST(read_paths, a_tie_with_zeros_after_its_point_then_other_bytes_in_the_word) {
+  const struct {
+    const char* digits;
+    float even;
+  } ties[] = {
+      {"1152921573326323712", 0x1p60f},           // (2^24 + 1) * 2^36
+      {"1207959552000000000", 0x1.0c388cp+60f},   // 17578125 * 2^36
+      {"19327352832000000000", 0x1.0c388cp+64f},  // 17578125 * 2^40: its 20th digit is a later one
+      {"18446745173221179392", 0x1p64f},          // (2^24 + 1) * 2^40: a later digit that is not 0
+  };
+  for (const auto& t : ties)
+    for (const char* sign : {"", "-"})
+      for (const std::size_t zeros : {1, 2, 9})
+        for (const char* after : {"\n", " ", "x", "e+0\n"}) {
+          const std::string text =
+              sign + std::string(t.digits) + '.' + std::string(zeros, '0') + after + "2345678 9";
+          const auto want = std::bit_cast<std::uint32_t>(*sign == '-' ? -t.even : t.even);
+          byte_source one(text);
+          const outcome bytes = read_all(one);
+          console::text_source held(text);
+          for (const auto& [how, got] :
+               {std::pair{"byte by byte", bytes}, std::pair{"in memory", read_all(held)},
+                std::pair{"file", read_stdin_from_file(text)},
+                std::pair{"pipe", read_stdin_from_pipe(text)}}) {
+            ASSERT_FALSE(got.bits.empty()) << how << ": " << text;
+            EXPECT_EQ(got.bits[0], want)
+                << how << ": \"" << text << "\" read " << hex(std::bit_cast<float>(got.bits[0])) << ", want "
+                << hex(std::bit_cast<float>(want));
+            EXPECT_EQ(got, bytes) << how << ": " << text;
+          }
+        }
+}
+
 }  // namespace
 
 namespace {
