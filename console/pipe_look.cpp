@@ -109,16 +109,19 @@ void pipe_look::take(char* room, std::size_t room_size, std::size_t size) {
   });
 }
 
-// The bytes a long read has gone past are taken all at once when the look
-// is used up, just before the next tee, which looks at the pipe from its
-// start: one splice a look of up to 1 MiB, and the writer refills the whole
-// pipe at once. Against a take of each 64 KiB buffer as the read passes it,
-// 100 MiB through a pipe from a zero-copy writer (bench/splice_writer) took
-// 0.69x the time (spaces) and 0.74x (digits), side by side; from cat, the
-// same within the noise.
+// The bytes a long read has gone past are taken half a wide pipe at a time,
+// and all of them just before the next tee, which looks at the pipe from its
+// start: the writer refills one half of the pipe while the reader works
+// through the other, and a look of up to 1 MiB costs two splices, not
+// sixteen. 100 MiB through a pipe from a zero-copy writer
+// (bench/splice_writer), side by side, load 7 on 15 cores: a take of each
+// 64 KiB buffer as the read passed it 1.71x to 1.74x the read() floor
+// (spaces) and 1.51x (digits); one take a look of 1 MiB 1.61x and 1.52x to
+// 1.56x, the writer then waiting for the whole look; this 1.09x to 1.14x and
+// 1.11x to 1.12x.
 void pipe_look::pass(char* room, std::size_t room_size, std::size_t size) {
   passed_ += size;
-  if (teed_ == 0) take(room, room_size, 0);
+  if (teed_ == 0 || passed_ >= wide_pipe / 2) take(room, room_size, 0);
 }
 
 // A private pipe that does not give back all it holds is looked at no more.
