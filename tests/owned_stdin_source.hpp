@@ -4,16 +4,17 @@
 // descriptors it opened closed when it goes, as the programs' own are closed
 // when their process ends. Those are the private pipe it may look at a pipe
 // through and the /dev/null it takes a pipe's bytes into (its lock is closed
-// after each read): a pipe or /dev/null that was not open when it was made
-// and is not standard input itself. Other threads of a test open FIFOs and
-// files, which are neither.
+// after each read): a pipe or /dev/null that was not open as such when it
+// was made and is not standard input itself. Other threads of a test open
+// FIFOs and files, which are neither, and may close them meanwhile, so that
+// the source's descriptors take their numbers.
 
 #include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "stdin_source.hpp"
@@ -27,12 +28,14 @@ inline std::string target_of(int fd) {
   return n > 0 ? std::string(link, static_cast<std::size_t>(n)) : std::string();
 }
 
-inline std::set<int> open_descriptors() {
-  std::set<int> fds;
+// Each open descriptor and what it stands for.
+inline std::map<int, std::string> open_descriptors() {
+  std::map<int, std::string> fds;
   if (DIR* dir = opendir("/proc/self/fd")) {
-    while (const dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') fds.insert(std::atoi(entry->d_name));
-    fds.erase(dirfd(dir));  // open only for the listing
+    while (const dirent* entry = readdir(dir)) {
+      const int fd = std::atoi(entry->d_name);
+      if (entry->d_name[0] != '.' && fd != dirfd(dir)) fds[fd] = target_of(fd);
+    }
     closedir(dir);
   }
   return fds;
@@ -49,9 +52,9 @@ class owned_stdin_source {
   ~owned_stdin_source() {
     namespace d = owned_stdin_source_detail;
     const std::string input = d::target_of(0);
-    for (const int fd : d::open_descriptors()) {
-      if (before_.count(fd) != 0) continue;
-      const std::string target = d::target_of(fd);
+    for (const auto& [fd, target] : d::open_descriptors()) {
+      const auto was = before_.find(fd);
+      if (fd == 0 || (was != before_.end() && was->second == target)) continue;
       if ((target.rfind("pipe:", 0) == 0 && target != input) || target == "/dev/null") close(fd);
     }
   }
@@ -60,7 +63,7 @@ class owned_stdin_source {
 
  private:
   std::unique_ptr<console::stdin_source> source_;
-  std::set<int> before_;
+  std::map<int, std::string> before_;
 };
 
 inline owned_stdin_source new_stdin_source() { return {}; }
