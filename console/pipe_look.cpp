@@ -50,8 +50,8 @@ void pipe_look::unlock() {
 
 // Like read(2), tee waits only while the pipe is empty. What the private
 // pipe still holds from an earlier look of this read comes first.
-long long pipe_look::look(char* into, std::size_t size, bool far) {
-  if (far && !widened_) {
+long long pipe_look::look(char* into, std::size_t size, bool long_read) {
+  if (long_read && !widened_) {
     widened_ = true;
     const int wide = static_cast<int>(wide_pipe);
     if (fcntl(input_fd, F_GETPIPE_SZ) < wide) fcntl(input_fd, F_SETPIPE_SZ, wide);
@@ -60,8 +60,9 @@ long long pipe_look::look(char* into, std::size_t size, bool far) {
     fcntl(write_end_, F_SETPIPE_SZ, wide);
   }
   if (teed_ == 0) {
-    const long long held = transfer_some(
-        input_fd, ready_for::input, [&] { return tee(input_fd, write_end_, far ? wide_pipe : size, 0); });
+    const long long held = transfer_some(input_fd, ready_for::input, [&] {
+      return tee(input_fd, write_end_, long_read ? wide_pipe : size, 0);
+    });
     if (held < 0) {  // tee refuses this pipe
       close();
       return -1;

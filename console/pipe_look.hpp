@@ -25,11 +25,11 @@ class pipe_look {
   void unlock();
   // Copies into `into` up to `size` bytes from the pipe's first, without
   // taking them, waiting while it is empty as read(2) would; 0 at the end.
-  // With `far`, in a long input, the pipe is widened and looked at up to
+  // With `long_read`, in a long input, the pipe is widened and looked at up to
   // wide_pipe bytes ahead at once, and the next looks of this read copy on
   // from there. -1 where the pipe refuses to be looked at: then the look
   // closes, and standard input is read as it comes.
-  long long look(char* into, std::size_t size, bool far);
+  long long look(char* into, std::size_t size, bool long_read);
   // Takes the `size` bytes at the pipe's start, after those passed, through
   // `room` where it must read them.
   void take(char* room, std::size_t room_size, std::size_t size);

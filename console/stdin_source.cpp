@@ -195,8 +195,8 @@ std::size_t stdin_source::read_direct() { return 0; }
 // Copies what the input holds into the buffer without taking it, waiting
 // while it is empty, as read(2) would. An input that refuses to be looked at
 // is read one byte at a time from then on.
-std::size_t stdin_source::look(bool far) {
-  const long long n = kind_ == kind::pipe ? pipe_.look(buffer_.data(), capacity, far)
+std::size_t stdin_source::look(bool long_read) {
+  const long long n = kind_ == kind::pipe ? pipe_.look(buffer_.data(), capacity, long_read)
                                           : look_in_place(buffer_.data(), capacity);
   if (n >= 0) return static_cast<std::size_t>(n);
   kind_ = kind::bytewise;
@@ -235,7 +235,7 @@ int stdin_source::refill() {
   if (kind_ == kind::unknown) kind_ = classify();
   // A read that has used a full buffer is in a long input: a pipe is widened
   // and looked at as far as it holds, for the rest of this read.
-  const bool far = end_ == capacity;
+  const bool long_read = end_ == capacity;
   take_turns(true);
   if (kind_ == kind::pipe) {
     pipe_.pass(buffer_.data(), buffer_.size(), end_);
@@ -247,7 +247,7 @@ int stdin_source::refill() {
   switch (kind_) {
     case kind::pipe:
     case kind::in_place:
-      end_ = look(far);
+      end_ = look(long_read);
       break;
     case kind::bytewise:
       end_ = read_up_to(1);

@@ -43,7 +43,7 @@ class stdin_source {
   kind classify_socket();
   std::size_t read_up_to(std::size_t size);
   std::size_t read_direct();
-  std::size_t look(bool far);
+  std::size_t look(bool long_read);
   void take(std::size_t size);
   void take_turns(bool on);
 
@@ -57,7 +57,7 @@ class stdin_source {
   // larger, the page, which the room past `capacity` leaves space for.
   static constexpr std::size_t direct_io_alignment = 4096;
   static_assert(capacity % direct_io_alignment == 0);
-  static_assert(pipe_look::wide_pipe % capacity == 0, "a far look fills whole buffers");
+  static_assert(pipe_look::wide_pipe % capacity == 0, "a look in a long read fills whole buffers");
 
   // Every member starts at zero: standard input's object lies in .bss, and
   // its pages are the system's zero pages until a read writes to them. The
