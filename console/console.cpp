@@ -3,10 +3,6 @@
 #include <csignal>
 #include <cstdlib>
 
-#if !defined(_WIN32)
-#include <signal.h>
-#endif
-
 #include "scan.hpp"
 #include "stdin_source.hpp"
 #include "stdout_sink.hpp"
