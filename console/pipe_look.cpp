@@ -23,11 +23,12 @@ bool pipe_look::open() {
 }
 
 // Two runs that read one pipe at once would each look at the same bytes and
-// each take some. The lock is flock(2)'s, on a descriptor opened for the read
-// alone: the runs share one open standard input, whose own lock would be
-// theirs in common, and a reader kept open between reads would keep a writer
-// from learning that the input was closed. Opened without waiting for a
-// writer, which opening a FIFO would do.
+// each take some. The lock is flock(2)'s, on a descriptor of the pipe opened
+// for the read alone: the runs share one open standard input, whose own lock
+// would be theirs in common. It is opened without waiting for a writer,
+// which opening a FIFO would do, and closed when the read is over, which
+// lets the lock go in the one call that an unlock would take; between reads
+// the run holds the pipe by standard input alone.
 //
 // A reader that takes no lock (cat, a shell's read) and reads while a run
 // reads does not wait for the run: it takes what it finds, and that is most
