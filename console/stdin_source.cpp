@@ -159,6 +159,9 @@ stdin_source::kind stdin_source::classify() {
 }
 #endif
 
+// A read of the input itself, made only when the reader asks for a byte that
+// the buffer does not hold: a run from a file reads once for each number it
+// takes, since the seek back after a read leaves the buffer empty.
 std::size_t stdin_source::read_up_to(std::size_t size) {
   const long long n =
       transfer_some(input_fd, ready_for::input, [&] { return read_some(input_fd, buffer_.data(), size); });
