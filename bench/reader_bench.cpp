@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "scan.hpp"
-#include "text_source.hpp"
 
 namespace {
 
@@ -143,16 +142,17 @@ std::string fault(const float* out, std::size_t count, const numbers& n) {
   return {};
 }
 
+// The reader's entry over text in memory, as the others below take it.
 std::size_t console_parse(const std::string& text, float* out) {
-  console::text_source in(text);
-  console::input_state st;
+  const char* p = text.data();
+  const char* const end = p + text.size();
   std::size_t count = 0;
   for (;;) {
-    float v = 0;
-    console::scan_number(in, st, v);
-    if (st.failed) break;
-    out[count++] = v;
-    if (st.at_end) break;
+    const console::read_result r = console::parse_number(p, end, out[count]);
+    if (r.failed) break;
+    ++count;
+    p = r.ptr;
+    if (r.at_end) break;
   }
   return count;
 }
@@ -350,12 +350,14 @@ enum { digits, space, typed };
 void console_reader(benchmark::State& state, int which) {
   const std::string& text = input(which);
   for (auto _ : state) {
-    console::text_source in(text);
-    console::input_state st;
-    while (!st.failed && !st.at_end) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (bool over = false; !over;) {
       float v = 0;
-      console::scan_number(in, st, v);
+      const console::read_result r = console::parse_number(p, end, v);
       benchmark::DoNotOptimize(v);
+      p = r.ptr;
+      over = r.failed || r.at_end;
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

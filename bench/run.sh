@@ -185,14 +185,39 @@ whole_runs_and_pipes() {
 }
 whole_runs_and_pipes
 
+# Google Benchmark's JSON report, read by name: the runs that failed (the
+# report then fails), and a field of the run NAME, an aggregate named as its
+# run with _median after it, a run of a fixed count of iterations with
+# /iterations:N.
 no_errors() {
-  if awk -F, 'NR > 1 && $9 == "true" { print "benchmark failed: " $1 ": " $10; bad = 1 } END { exit !bad }' "$1"; then
-    exit 1
-  fi
+  python3 - "$1" <<'PY' || exit 1
+import json, sys
+bad = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("error_occurred")]
+for b in bad:
+    print("benchmark failed: " + b["name"] + ": " + b.get("error_message", ""))
+sys.exit(1 if bad else 0)
+PY
 }
-# Google Benchmark's CSV: name,iterations,real_time,cpu_time,time_unit,
-# bytes_per_second,items_per_second,label,error_occurred,error_message,
-# then the counters, named in the header.
+json_field() { # file name field
+  python3 - "$@" <<'PY'
+import json, sys
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b["name"] == sys.argv[2] or b["name"].startswith(sys.argv[2] + "/iterations:"):
+        print(b[sys.argv[3]])
+        break
+else:
+    sys.exit("no " + sys.argv[3] + " of " + sys.argv[2] + " in " + sys.argv[1])
+PY
+}
+# Each run's name, a tab and its field, where it has one.
+json_rows() { # file field
+  python3 - "$@" <<'PY'
+import json, sys
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if sys.argv[2] in b:
+        print(b["name"] + "\t" + str(b[sys.argv[2]]))
+PY
+}
 
 kinds=(short nine_digits seventeen_digits subnormals long)
 for compiler in GCC Clang; do
@@ -200,12 +225,12 @@ for compiler in GCC Clang; do
   [ "$compiler" = Clang ] && dir=$clang_build
 
   echo "== $compiler: writer, ns per number (Google Benchmark)"
-  "$dir/bench/writer_bench" --benchmark_min_time=0.2 --benchmark_format=csv 2>/dev/null >"$work/writer.csv"
-  no_errors "$work/writer.csv"
-  awk -F, 'NR > 1 { gsub(/"/, "", $1); printf "  %-34s %8.1f ns/number\n", $1, 1e9 / $7 }' "$work/writer.csv"
+  "$dir/bench/writer_bench" --benchmark_min_time=0.2 --benchmark_format=json 2>/dev/null >"$work/writer.json"
+  no_errors "$work/writer.json"
+  json_rows "$work/writer.json" items_per_second | awk -F'\t' '{ printf "  %-34s %8.1f ns/number\n", $1, 1e9 / $2 }'
   for spread in typical all_binades random_floats; do
-    mine=$(awk -F, -v n="\"format_number/$spread\"" '$1 == n { print $7 }' "$work/writer.csv")
-    theirs=$(awk -F, -v n="\"to_chars_fixed_up/$spread\"" '$1 == n { print $7 }' "$work/writer.csv")
+    mine=$(json_field "$work/writer.json" "format_number/$spread" items_per_second)
+    theirs=$(json_field "$work/writer.json" "to_chars_fixed_up/$spread" items_per_second)
     row "$compiler, writer, $spread: format_number / std::to_chars + fix-ups" "$(ratio "$theirs" "$mine")" "<= 1x"
   done
 
@@ -213,26 +238,20 @@ for compiler in GCC Clang; do
   # Printed for reference: one pass alone puts whatever slows the machine
   # for a moment on one parser.
   "$dir/bench/reader_bench" --benchmark_filter=-side_by_side --benchmark_min_time=0.1 --benchmark_repetitions=3 \
-    --benchmark_enable_random_interleaving=true --benchmark_format=csv 2>/dev/null >"$work/reader-all.csv"
-  no_errors "$work/reader-all.csv"
-  awk -F, 'NR == 1 || $1 ~ /_median"$/ { sub(/_median"$/, "\"", $1); print }' OFS=, "$work/reader-all.csv" \
-    >"$work/reader.csv"
-  for kind in "${kinds[@]}"; do
-    awk -F, -v k="$kind" 'NR > 1 { gsub(/"/, "", $1); split($1, n, "/"); if (n[2] == k) ns[n[1]] = 1e9 / $7 }
-      END { printf "  %s: console reader %.1f ns/number, fast_float %.1f, from_chars %.1f, strtof %.1f\n",
-              k, ns["console"], ns["fast_float"], ns["from_chars"], ns["strtof"] }' "$work/reader.csv"
-  done
-  awk -F, 'NR > 1 && $6 != "" { gsub(/"/, "", $1); printf "  %-34s %10.1f MB/s\n", $1, $6 / 1e6 }' "$work/reader.csv" |
-    sort
+    --benchmark_enable_random_interleaving=true --benchmark_format=json 2>/dev/null >"$work/reader-all.json"
+  no_errors "$work/reader-all.json"
+  json_rows "$work/reader-all.json" items_per_second | awk -F'\t' '$1 ~ /_median$/ {
+      sub(/_median$/, "", $1); split($1, n, "/"); ns[n[2], n[1]] = 1e9 / $2; if (!seen[n[2]]++) order[++k] = n[2] }
+    END { for (i = 1; i <= k; ++i)
+            printf "  %s: console reader %.1f ns/number, fast_float %.1f, from_chars %.1f, strtof %.1f\n", order[i],
+              ns[order[i], "console"], ns[order[i], "fast_float"], ns[order[i], "from_chars"], ns[order[i], "strtof"] }'
+  json_rows "$work/reader-all.json" bytes_per_second | awk -F'\t' '$1 ~ /_median$/ {
+      sub(/_median$/, "", $1); printf "  %-34s %10.1f MB/s\n", $1, $2 / 1e6 }' | sort
 
   echo "== $compiler: reader, text in memory, the parsers side by side (median of the ratios of some 2000 pairs)"
-  "$dir/bench/reader_bench" --benchmark_filter=side_by_side --benchmark_format=csv 2>/dev/null >"$work/side.csv"
-  no_errors "$work/side.csv"
-  counter() {
-    awk -F, -v n="\"side_by_side/$1/" -v c="\"$2\"" '
-      NR == 1 { for (i = 1; i <= NF; ++i) if ($i == c) col = i }
-      NR > 1 && index($1, n) == 1 { print $col }' "$work/side.csv"
-  }
+  "$dir/bench/reader_bench" --benchmark_filter=side_by_side --benchmark_format=json 2>/dev/null >"$work/side.json"
+  no_errors "$work/side.json"
+  counter() { json_field "$work/side.json" "side_by_side/$1" "$2"; }
   for kind in "${kinds[@]}"; do
     line="  $kind: console reader $(printf '%.1f' "$(counter "$kind" console_ns)") ns/number"
     for peer in fast_float from_chars strtof; do

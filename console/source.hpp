@@ -9,23 +9,17 @@
 
 namespace console {
 
-// int peek() gives the next byte (0..255), or a negative value at the end of
-// the input; void bump() moves past it.
+// std::string_view held() gives the bytes from the next one on that the
+// source already holds (it never reads to give them), void skip(n) moves
+// past n of those, and int peek() gives the next byte (0..255), reading
+// more into what it holds where it holds none, or a negative value at the
+// end of the input. A number is read in place, and long runs of white space
+// or digits are taken a word or a block at a time.
 template <class Source>
-concept source = requires(Source& in) {
-  { in.peek() } -> std::same_as<int>;
-  in.bump();
-};
-
-// A source may also offer std::string_view held(): the bytes from the next
-// one on that it already holds (it never reads to give them), and void
-// skip(n) to move past n of those. A number is then read in place, and long
-// runs of white space or digits are taken a word or a block at a time
-// instead of one call pair per byte.
-template <class Source>
-concept holding_source = source<Source> && requires(Source& in, std::size_t n) {
+concept source = requires(Source& in, std::size_t n) {
   { in.held() } -> std::convertible_to<std::string_view>;
   in.skip(n);
+  { in.peek() } -> std::same_as<int>;
 };
 
 }  // namespace console

@@ -18,7 +18,6 @@ namespace console {
 class stdin_source {
  public:
   int peek() { return pos_ != end_ ? static_cast<unsigned char>(buffer_[pos_]) : refill(); }
-  void bump() { ++pos_; }
   [[nodiscard]] std::string_view held() const { return {buffer_.data() + pos_, end_ - pos_}; }
   void skip(std::size_t n) { pos_ += n; }
   // Gives back to standard input what the buffer holds beyond the bytes taken:

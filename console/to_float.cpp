@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "bignum.hpp"
 
@@ -25,7 +24,6 @@ using detail::lowest_rounding_exponent;
 using detail::pow5_leading_bits;
 using detail::q_max;
 using detail::q_min;
-using detail::round_product;
 
 // 10^39 exceeds the overflow threshold (FLT_MAX + half an ulp, about 3.4e38);
 // 10^-46 lies below half the smallest subnormal (2^-150, about 7.0e-46).
@@ -126,8 +124,7 @@ static_assert(std::all_of(pow5_leading_bits.begin(), pow5_leading_bits.end(),
                           [](std::uint64_t t) { return t < ~std::uint64_t{1}; }));
 
 // The bounds beside q_min and q_max: 2^150 <= 10^46 and 10^39 >= 2^128.
-static_assert(compare(power_of_two(-lowest_rounding_exponent),
-                      pow10(-(decimal::significand_digits + q_min - 1))) <= 0);
+static_assert(compare(power_of_two(-lowest_rounding_exponent), pow10(-(decimal::w_digits + q_min - 1))) <= 0);
 static_assert(compare(pow10(q_max + 1), power_of_two(highest_bit_exponent + 1)) >= 0);
 // The bounds beside overflow_decade and underflow_decade: 10^39 >= 2^128,
 // above FLT_MAX + half an ulp, and 10^-46 <= 2^-150.
@@ -143,8 +140,7 @@ static_assert(compare(pow10(lifted_decade), bignum((std::uint64_t{1} << signific
 
 namespace detail {
 
-static_assert(underflow_decade + 1 - (decimal::significand_digits - 1) >= q_min &&
-              overflow_decade - 1 <= q_max);
+static_assert(underflow_decade + 1 - (decimal::w_digits - 1) >= q_min && overflow_decade - 1 <= q_max);
 
 // The exact way's operands fit a bignum. It takes at most most_digits digits
 // (the kept ones and the sticky one), the first in a decade from
@@ -180,56 +176,56 @@ static_assert([] {
 }());
 
 // decimal::exponent_limit: for any input shorter than half the limit (5 *
-// 10^17 characters), a saturated exponent, moved back by the digits' count,
+// 10^17 characters), the digits' exponent lies within half the limit of 0,
+// so an exponent part saturated at the limit, added to it and moved back by
+// the digits' count,
 // still lies beyond the decades that decide, with any number of digits.
 static_assert(decimal::exponent_limit / 2 - most_digits > overflow_decade &&
               -(decimal::exponent_limit / 2) + most_digits < underflow_decade);
 
-conversion exact_way(const decimal& d, std::optional<std::uint32_t> product_bits) {
+conversion exact_way(const decimal& d, std::uint32_t first_bits) {
+  const bool negative = d.sign != 0;
   // The sticky flag becomes one more digit, a 1: it sits below every digit a
   // midpoint can have, so it moves the value off a tie without reaching the
   // next one. The bounds below count from the first digit, which is not
   // zero.
-  const int count = d.count + (d.sticky ? 1 : 0);
-  if (count == 0) return {from_bits(0, d.negative), false};
-  const std::int64_t exponent = d.exponent - (d.sticky ? 1 : 0);
-  const std::int64_t leading = exponent + count - 1;  // decade of the first digit
-  if (leading >= overflow_decade) return {from_bits(max_finite_bits, d.negative), true};
-  if (leading <= underflow_decade) return {from_bits(0, d.negative), false};
+  const int kept = d.count();
+  const int count = kept + (d.sticky ? 1 : 0);
+  if (count == 0) return {from_bits(0, negative), false};
+  // The exponent of the last digit counted, the sticky one among them, and
+  // the decade of the first.
+  const std::int64_t last = d.exponent - d.beyond_w() - (d.sticky ? 1 : 0);
+  const std::int64_t first_decade = last + count - 1;
+  if (first_decade >= overflow_decade) return {from_bits(max_finite_bits, negative), true};
+  if (first_decade <= underflow_decade) return {from_bits(0, negative), false};
 
-  // The digits after the leading ones: the later ones, then the sticky one.
-  const auto later = [&d](int i) {
-    return i < d.count ? d.later[static_cast<std::size_t>(i - decimal::significand_digits)] : std::uint8_t{1};
+  // The digits after w's: the later ones, then the sticky one.
+  const auto later = [&d, kept](int i) {
+    return i < kept ? d.later[static_cast<std::size_t>(i - decimal::w_digits)] : std::uint8_t{1};
   };
 
-  // A first float from the product of the first digits (their q lies in the
-  // table: the leading decade is in [-46, 38] here). The value v lies in
+  // The first float, from the product of w's digits: the value v lies in
   // [w * 10^q, (w + 1) * 10^q), with w * 10^q = v when there are no more
   // digits and a relative width below 10^-18 when there are (w >= 10^18);
-  // P lies below w * 10^q by a relative 2^-62 or less. So P <= v, and
-  // rounding is monotonic: the float is never above the nearest one; and
-  // the whole stretch from P to v holds at most one midpoint, as two are a
-  // relative 2^-24 or more apart: it is the nearest or the one below it.
-  // The fast way, where it ran on the same w and q, leaves that float.
-  const int n = std::min(count, decimal::significand_digits);
-  // The sticky digit is among the first n where the kept ones are fewer.
-  const std::uint64_t w = d.count < n ? d.leading.w * 10 + 1 : d.leading.w;
-  bool unused = false;
-  std::uint32_t bits = product_bits
-                           ? *product_bits
-                           : round_product(w, static_cast<int>(exponent) + (count - n), false, unused);
-  if (bits >= infinity_bits) return {from_bits(max_finite_bits, d.negative), true};
+  // the product P lies below w * 10^q by a relative 2^-62 or less. So P <=
+  // v, and rounding is monotonic: the float is never above the nearest one;
+  // and the whole stretch from P to v holds at most one midpoint, as two
+  // are a relative 2^-24 or more apart: it is the nearest or the one below.
+  std::uint32_t bits = first_bits;
+  if (bits >= infinity_bits) return {from_bits(max_finite_bits, negative), true};
 
   // Which one: the decimal against the midpoint above that float, both
-  // scaled to integers, digits * 10^exponent against (2m + 1) * 2^(k - 1)
-  // for the float m * 2^k. A tie goes to the even one.
-  bignum value(w);
+  // scaled to integers, digits * 10^last against (2m + 1) * 2^(k - 1) for
+  // the float m * 2^k. A tie goes to the even one. The sticky digit is
+  // among w's where fewer digits are kept.
+  const int n = std::min(count, decimal::w_digits);
+  bignum value(kept < n ? d.w * 10 + 1 : d.w);
   for (int i = n; i < count; ++i) value.multiply(10, later(i));
   const binary32::fields below = binary32::decode_bits(bits);
   const std::uint32_t m = below.significand();
   const int k = below.exponent();
   bignum midpoint(2 * std::uint64_t{m} + 1);
-  const int e = static_cast<int>(exponent);  // within a few hundred of 0 here
+  const int e = static_cast<int>(last);  // within a few hundred of 0 here
   if (e >= 0)
     value.multiply_pow10(e);
   else
@@ -240,8 +236,8 @@ conversion exact_way(const decimal& d, std::optional<std::uint32_t> product_bits
     value.shift_left(1 - k);
   const int above = compare(value, midpoint);
   if (above > 0 || (above == 0 && (bits & 1) != 0)) ++bits;
-  if (bits >= infinity_bits) return {from_bits(max_finite_bits, d.negative), true};
-  return {from_bits(bits, d.negative), false};
+  if (bits >= infinity_bits) return {from_bits(max_finite_bits, negative), true};
+  return {from_bits(bits, negative), false};
 }
 
 }  // namespace detail

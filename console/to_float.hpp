@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <optional>
 
 #include "binary32.hpp"
 #include "decimal.hpp"
@@ -25,12 +24,12 @@ struct conversion {
 
 namespace detail {
 // The exact way, for every decimal: the decimal against one midpoint, in
-// bignums (to_float.cpp). It starts from the float that the product of the
-// leading digits rounds to: `product_bits` where the fast way left it
-// behind, else it forms that product itself.
-conversion exact_way(const decimal& d, std::optional<std::uint32_t> product_bits = {});
+// bignums (to_float.cpp). It starts from `first_bits`, the magnitude's
+// float or the one below it (what the fast way's product rounds to, where
+// the fast way leaves a decimal: see fast_way), and decides which.
+conversion exact_way(const decimal& d, std::uint32_t first_bits);
 
-// The fast way's first step, kept where the reader inlines it: digits up to 2^24 and a
+// The fast way's first step, here where the reader inlines it: digits up to 2^24 and a
 // power of ten up to 10^10 (5^10 < 2^24) are exact floats, so one float
 // multiplication or division rounds w * 10^q correctly (Clinger), as IEEE
 // arithmetic rounds every operation once.
@@ -52,12 +51,9 @@ static_assert([] {
 static_assert(small_significand_max <= std::numeric_limits<std::uint32_t>::max());  // the cast below
 [[gnu::always_inline]] inline bool small_step(std::uint64_t w, std::int64_t q, float& magnitude) {
   if (w > small_significand_max || q < -small_q_max || q > small_q_max) return false;
-  // One of the two operations is by 1, exact, and the other rounds once.
-  // Written without a branch on the sign of q, which a number's having a
-  // fraction or not would make a guess; GCC still skips the division by 1,
-  // on a branch that follows the one on the point.
+  // One operation, which rounds once.
   const auto x = static_cast<float>(static_cast<std::uint32_t>(w));
-  magnitude = x * small_pow10[q > 0 ? q : 0] / small_pow10[q < 0 ? -q : 0];
+  magnitude = q >= 0 ? x * small_pow10[q] : x / small_pow10[-q];
   return true;
 }
 
@@ -244,8 +240,8 @@ static_assert((std::uint64_t{binary32::highest_bit_exponent - lowest_normal_expo
 // stored only where the result is sure and finite; false sends the decimal
 // to the exact way, with the product's rounding in `magnitude` for q up to
 // q_max (beyond, the decimal overflows): the value's float or the one below.
-// The reader's `convert` (scan.hpp), the one place that calls the two ways in
-// turn, calls it with w and q in registers.
+// The reader (scan.hpp) calls it inlined where it scans, and the exact way
+// after it only in its cold way (read_on).
 [[gnu::always_inline]] inline bool fast_way(std::uint64_t w, std::int64_t q, bool dropped, float& magnitude) {
   return (!dropped && small_step(w, q, magnitude)) || product_step(w, q, dropped, magnitude);
 }

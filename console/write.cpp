@@ -10,6 +10,7 @@
 #include "bignum.hpp"
 #include "binary32.hpp"
 #include "fixed_capacity.hpp"
+#include "powers_of_ten.hpp"
 #include "uint128.hpp"
 
 namespace console {
@@ -99,14 +100,9 @@ static_assert([] {
   return true;
 }());
 
-constexpr int max_pow10 = 19;  // the largest power of ten below 2^64
+// The largest power of ten below 2^64.
+constexpr int max_pow10 = static_cast<int>(detail::powers_of_ten.size()) - 1;
 static_assert(detail::bignum::pow10_bit_length(max_pow10) <= 64);
-constexpr auto pow10_table = [] {
-  std::array<std::uint64_t, max_pow10 + 1> t{};
-  t[0] = 1;
-  for (int i = 1; i <= max_pow10; ++i) t[i] = t[i - 1] * 10;
-  return t;
-}();
 
 // A float with e >= 0 is an integer m * 2^e; up to this e it fits in 64 bits.
 constexpr int max_shift_in_64 = 64 - binary32::significand_bits;
@@ -140,7 +136,7 @@ truncated truncate_scaled(std::uint32_t m, int e, int k) {
   }
   if (e <= max_shift_in_64) {
     const std::uint64_t n = std::uint64_t{m} << e;
-    const std::uint64_t p = pow10_table[-k];
+    const std::uint64_t p = detail::powers_of_ten[static_cast<std::size_t>(-k)];
     return {n / p, n % p != 0};
   }
   detail::bignum n(m);

@@ -19,7 +19,6 @@
 #include "hex_float.hpp"
 #include "scan.hpp"
 #include "split_source.hpp"
-#include "text_source.hpp"
 #include "write.hpp"
 
 namespace {
@@ -180,7 +179,8 @@ void check_written(std::string_view input, std::size_t at, float v, int exponent
 // ---- the run ----
 
 void check_run(std::string_view input) {
-  console::text_source in(input);
+  const char* next = input.data();
+  const char* const end = next + input.size();
   console::input_state state;
   std::size_t pos = 0;
   bool failed = false;
@@ -219,12 +219,15 @@ void check_run(std::string_view input) {
     pos = want_pos;
 
     float got = untouched;
-    console::scan_number(in, state, got);
+    const console::read_result r = console::parse_number(next, end, got);
+    next = r.ptr;
+    state = {r.failed, r.at_end};
+    const auto consumed = static_cast<std::size_t>(next - input.data());
     if (std::bit_cast<std::uint32_t>(got) != std::bit_cast<std::uint32_t>(want))
       fault(input, start, "read " + hex(got) + ", want " + hex(want));
-    if (state.failed != failed || in.consumed() != want_pos)
+    if (state.failed != failed || consumed != want_pos)
       fault(input, start,
-            "failed " + yes_no(state.failed) + " after " + std::to_string(in.consumed()) + ", want " +
+            "failed " + yes_no(state.failed) + " after " + std::to_string(consumed) + ", want " +
                 yes_no(failed) + " after " + std::to_string(want_pos));
     if (state.at_end != at_end) fault(input, start, "at_end " + yes_no(state.at_end));
     if (std::bit_cast<std::uint32_t>(got) != std::bit_cast<std::uint32_t>(untouched)) {
@@ -234,12 +237,10 @@ void check_run(std::string_view input) {
   }
 }
 
-}  // namespace
-
 // The same run with the held bytes cut at every place where a number may
-// stand, as standard input's buffer cuts it: the reader in place stops there,
-// and the streaming reader must go on with what it had read. It must read
-// what the whole text gives, and leave the same bytes.
+// stand, as standard input's buffer cuts it: the inlined scan stops there,
+// and the cold way must read the number across the cut. It must read what
+// the whole text gives, and leave the same bytes.
 void check_cut_runs(std::string_view input) {
   struct read {
     std::uint32_t bits;
@@ -256,7 +257,7 @@ void check_cut_runs(std::string_view input) {
     }
     return reads;
   };
-  console::text_source whole(input);
+  split_source whole(input, input.size());
   const std::vector<read> want = run(whole);
   // Every cut of a short input; of a long one, those in its first bytes.
   constexpr std::size_t cuts = 64;
@@ -279,6 +280,8 @@ void check_cut_runs(std::string_view input) {
     }
   }
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

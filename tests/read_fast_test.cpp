@@ -1,7 +1,9 @@
-// The fast conversion against the exact one on decimals built directly:
-// wherever the fast way claims a result it must be the exact way's, and on
-// ordinary decimals it must claim nearly all of them. On failure each case
-// prints the decimal and both floats in hex.
+// The conversion's two ways on decimals built directly, each against the C
+// library's strtof, which rounds correctly: wherever the fast way claims a
+// result it must be strtof's, and on ordinary decimals it must claim nearly
+// all of them; where it leaves one, its product must be strtof's float or
+// the one below; and the exact way must find strtof's float from either of
+// those two. On failure each case prints the decimal and the floats in hex.
 
 #include <gtest/gtest.h>
 
@@ -10,11 +12,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
 #include <utility>
 
+#include "binary32.hpp"
 #include "decimal.hpp"
 #include "decimal_builder.hpp"
 #include "float_digits.hpp"
@@ -25,33 +29,49 @@ namespace {
 
 using console::decimal;
 
-// The fast way alone, as to_float takes it: true and the value stored where
-// it claims a result.
-bool fast_way(const decimal& d, float& value) {
-  float magnitude = 0;
-  if (d.leading.w == 0 ||
-      !console::detail::fast_way(d.leading.w, d.leading_exponent(), d.leading.dropped, magnitude))
-    return false;
-  value = d.negative ? -magnitude : magnitude;
-  return true;
-}
-
 struct tally {
   long cases = 0;
   long decided = 0;
 };
 
-// The fast way agrees with the exact way wherever it decides, and never
-// decides what overflows.
+// strtof's float for the decimal, and whether it overflows (strtof gives an
+// infinity there, the reader the largest float of the sign).
+struct expected {
+  float value;
+  bool overflow;
+};
+expected strtof_of(const decimal& d) {
+  const float f = std::strtof(as_text(d).c_str(), nullptr);
+  if (!std::isinf(f)) return {f, false};
+  return {std::copysign(std::numeric_limits<float>::max(), f), true};
+}
+
+std::uint32_t bits_of(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// Each way against strtof.
 void check(const decimal& d, tally& t) {
   ++t.cases;
+  const expected want = strtof_of(d);
+  const std::uint32_t magnitude_bits = bits_of(want.value) & ~console::binary32::sign_mask;
   float fast = 0;
-  if (!fast_way(d, fast)) return;
-  ++t.decided;
-  const console::conversion exact = console::detail::exact_way(d);
-  EXPECT_FALSE(exact.overflow) << shown(d) << ": fast gave " << hex(fast) << " for an overflow";
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(fast), std::bit_cast<std::uint32_t>(exact.value))
-      << shown(d) << ": fast " << hex(fast) << ", exact " << hex(exact.value);
+  if (d.w != 0 && console::detail::fast_way(d.w, d.exponent, d.dropped, fast)) {
+    ++t.decided;
+    EXPECT_FALSE(want.overflow) << as_text(d) << ": fast gave " << hex(fast) << " for an overflow";
+    EXPECT_EQ(bits_of(fast), magnitude_bits)
+        << as_text(d) << ": fast " << hex(fast) << ", strtof " << hex(want.value);
+  }
+  // The exact way from the magnitude's float and from the one below, where
+  // there is one; for an overflow, from the first pattern past the finite
+  // ones and from the largest float.
+  const std::uint32_t first = want.overflow ? console::binary32::infinity_bits : magnitude_bits;
+  for (const std::uint32_t from : {first, first - 1}) {
+    if (from > first) continue;  // none below 0
+    const console::conversion exact = console::detail::exact_way(d, from);
+    EXPECT_EQ(exact.overflow, want.overflow) << as_text(d) << " from " << std::hex << from;
+    EXPECT_EQ(bits_of(exact.value), bits_of(want.value))
+        << as_text(d) << " from " << std::hex << from << ": exact " << hex(exact.value) << ", strtof "
+        << hex(want.value);
+  }
 }
 
 // The first n digits of x read as a decimal, below x (the rest as sticky) and
@@ -88,7 +108,7 @@ TEST(fast_path, random_decimals_of_one_to_nineteen_digits) {
   std::mt19937_64 rng(20261222);
   tally t;
   for (int i = 0; i < 100'000 && !HasFailure(); ++i) {
-    const int n = 1 + static_cast<int>(rng() % decimal::significand_digits);
+    const int n = 1 + static_cast<int>(rng() % decimal::w_digits);
     // The first digit's decade from far below the subnormals to past the overflow.
     const int decade = -70 + static_cast<int>(rng() % 120);
     check(make_decimal(random_digits(rng, n), decade - n + 1, false, (rng() & 1) != 0), t);
@@ -139,7 +159,7 @@ TEST(fast_path, ties_of_nineteen_digits_or_fewer) {
       const float lo = std::ldexp(static_cast<float>((1u << 23) | (rng() % (1u << 23))), binade - 23);
       const float hi = std::nextafter(lo, std::numeric_limits<float>::infinity());
       const exact_text mid = exact_digits(static_cast<double>(lo) + (static_cast<double>(hi) - lo) / 2);
-      if (mid.digits.size() > decimal::significand_digits) continue;
+      if (mid.digits.size() > decimal::w_digits) continue;
       ++ties;
       check(make_decimal(mid.digits, mid.decade - static_cast<std::int64_t>(mid.digits.size()) + 1), t);
     }
@@ -187,7 +207,7 @@ std::string digits_of(u128 v) {
 // The decimals of `count` digits times 10^exponent just below and just above
 // the midpoints of random floats: the classic trap of rounding to double and
 // then to float. Wherever the fast way answers, it must agree with the exact one.
-TEST(differential, fast_way_agrees_with_exact_way_next_to_float_midpoints) {
+TEST(differential, both_ways_agree_with_strtof_next_to_float_midpoints) {
   std::mt19937_64 rng(20261222);
   for (const int exponent : {-23, -22, 22, 23})
     for (const int count : {15, 16, 17}) {
@@ -220,12 +240,9 @@ TEST(differential, fast_way_agrees_with_exact_way_next_to_float_midpoints) {
           if (static_cast<int>(digits.size()) != count) continue;
           const bool negative = (rng() & 1) != 0;
           const decimal d = make_decimal(digits, exponent, false, negative);
-          float fast = 0;
-          if (!fast_way(d, fast)) continue;
-          const float exact_value = console::detail::exact_way(d).value;
-          ASSERT_EQ(std::bit_cast<std::uint32_t>(fast), std::bit_cast<std::uint32_t>(exact_value))
-              << (negative ? "-" : "") << digits << "e" << exponent << ": fast " << hex(fast) << ", exact "
-              << hex(exact_value);
+          tally t;
+          check(d, t);
+          ASSERT_FALSE(HasFailure()) << (negative ? "-" : "") << digits << "e" << exponent;
         }
       }
     }
@@ -262,9 +279,17 @@ TEST(exact_way, ties_between_floats_one_and_two_apart) {
         {make_decimal(tenths, -1, true, true), -high},
     };
     for (const auto& c : cases) {
-      const float exact = console::detail::exact_way(c.d).value;
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(exact), std::bit_cast<std::uint32_t>(c.value))
-          << shown(c.d) << ": exact " << hex(exact) << ", want " << hex(c.value);
+      // From the float below the tie and from the one above: the exact way
+      // may be handed the one below the nearest.
+      for (const float from : {low, high}) {
+        const float exact = console::detail::exact_way(c.d, bits_of(from)).value;
+        if (from == high && std::fabs(c.value) == low)
+          continue;  // above the nearest: not a float it is handed
+        EXPECT_EQ(bits_of(exact), bits_of(c.value))
+            << as_text(c.d) << " from " << hex(from) << ": exact " << hex(exact) << ", want " << hex(c.value);
+      }
+      tally t;
+      check(c.d, t);
     }
   }
 }

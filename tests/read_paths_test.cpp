@@ -1,7 +1,7 @@
-// The reader takes long runs from a holding source in blocks and from any
-// other source one byte at a time; standard input is read in blocks when it
-// is a file and as a stream when it is a pipe. Every way must read the same
-// numbers and leave the same bytes.
+// The reader's two entries: over text in memory, and over a source, which
+// may hold one byte at a time (byte_source), cut a number (split_source) or
+// be standard input, read in blocks from a file and as a stream from a pipe.
+// Every way must read the same numbers and leave the same bytes.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -29,7 +29,6 @@
 #include "owned_stdin_source.hpp"
 #include "scan.hpp"
 #include "split_source.hpp"
-#include "text_source.hpp"
 
 namespace {
 
@@ -58,6 +57,27 @@ outcome read_all(Source& in) {
   return o;
 }
 
+// The same through the entry over text in memory, and how far it took it.
+outcome read_all(std::string_view text, std::size_t& taken) {
+  outcome o;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (!o.failed && !o.at_end) {
+    float v = -1;
+    const console::read_result r = console::parse_number(p, end, v);
+    p = r.ptr;
+    o.failed = r.failed;
+    o.at_end = r.at_end;
+    o.bits.push_back(std::bit_cast<std::uint32_t>(v));
+  }
+  taken = static_cast<std::size_t>(p - text.data());
+  return o;
+}
+outcome read_all(std::string_view text) {
+  std::size_t taken = 0;
+  return read_all(text, taken);
+}
+
 // Runs long enough to cross the eight-byte steps and the 64 KiB blocks, cut by
 // bytes that end or continue a number at unaligned places.
 std::string random_text(std::mt19937& g) {
@@ -77,12 +97,12 @@ TEST(read_paths, holding_and_byte_sources_agree) {
   constexpr int cases = 400;
   for (int i = 0; i < cases; ++i) {
     const std::string text = random_text(g);
-    console::text_source in_place(text);
+    std::size_t in_place = 0;
     byte_source bytes(text);
-    const outcome a = read_all(in_place);
+    const outcome a = read_all(text, in_place);
     const outcome b = read_all(bytes);
     ASSERT_EQ(a, b) << "case " << i << ", " << text.size() << " bytes";
-    ASSERT_EQ(in_place.consumed(), bytes.consumed()) << "case " << i;
+    ASSERT_EQ(in_place, bytes.consumed()) << "case " << i;
   }
 }
 
@@ -150,8 +170,7 @@ TEST(read_paths, standard_input_from_a_file_or_a_pipe_reads_as_text_in_memory) {
     std::string text = random_text(g);
     // A number across the first block boundary.
     if (i == 0) text = std::string(65'530, ' ') + "1234567.25e-3 5";
-    console::text_source memory(text);
-    const outcome want = read_all(memory);
+    const outcome want = read_all(std::string_view(text));
     ASSERT_EQ(read_stdin_from_file(text), want) << "file, case " << i << ", " << text.size() << " bytes";
     ASSERT_EQ(read_stdin_from_pipe(text), want) << "pipe, case " << i << ", " << text.size() << " bytes";
   }
@@ -171,10 +190,10 @@ TEST(read_paths, bytes_next_to_the_digits_end_a_run_at_every_offset) {
       for (std::size_t length = 16; length < 32; ++length) {
         // The bytes after `end` fill a word: a run that took it would go on.
         const std::string text = head + std::string(length, head == "0." ? '0' : '7') + end + "2345678 9";
-        console::text_source blocks(text);
+        std::size_t in_place = 0;
         byte_source bytes(text);
-        ASSERT_EQ(read_all(blocks), read_all(bytes)) << text;
-        ASSERT_EQ(blocks.consumed(), bytes.consumed()) << text;
+        ASSERT_EQ(read_all(text, in_place), read_all(bytes)) << text;
+        ASSERT_EQ(in_place, bytes.consumed()) << text;
       }
 }
 
@@ -242,9 +261,8 @@ TEST(read_paths, a_tie_with_zeros_after_its_point_then_other_bytes_in_the_word) 
           const auto want = std::bit_cast<std::uint32_t>(*sign == '-' ? -t.even : t.even);
           byte_source one(text);
           const outcome bytes = read_all(one);
-          console::text_source held(text);
           for (const auto& [how, got] :
-               {std::pair{"byte by byte", bytes}, std::pair{"in memory", read_all(held)},
+               {std::pair{"byte by byte", bytes}, std::pair{"in memory", read_all(std::string_view(text))},
                 std::pair{"file", read_stdin_from_file(text)},
                 std::pair{"pipe", read_stdin_from_pipe(text)}}) {
             ASSERT_FALSE(got.bits.empty()) << how << ": " << text;
@@ -256,28 +274,22 @@ TEST(read_paths, a_tie_with_zeros_after_its_point_then_other_bytes_in_the_word) 
         }
 }
 
-}  // namespace
-
-namespace {
-
 // ---- numbers read in place from held bytes, against byte by byte ----
 
-// A number with a line end after it is read in place from a text source, and
-// must come out as the byte-by-byte reading gives it.
+// A number with a line end after it is read in place from text in memory,
+// and must come out as the byte-by-byte reading gives it.
 void expect_same_reading(const std::string& number) {
   const std::string text = number + '\n';
-  console::text_source held(text);
   byte_source bytes(text);
-  console::input_state a;
   console::input_state b;
   float x = -1;
   float y = -1;
-  console::scan_number(held, a, x);
+  const console::read_result a = console::parse_number(text.data(), text.data() + text.size(), x);
   console::scan_number(bytes, b, y);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y))
       << '"' << number.substr(0, 80) << "\" in place " << hex(x) << ", byte by byte " << hex(y);
   EXPECT_EQ(a.failed, b.failed) << number.substr(0, 80);
-  EXPECT_EQ(held.consumed(), bytes.consumed()) << number.substr(0, 80);
+  EXPECT_EQ(static_cast<std::size_t>(a.ptr - text.data()), bytes.consumed()) << number.substr(0, 80);
 }
 
 std::string written(const exact_text& x, std::size_t n) {
@@ -300,7 +312,7 @@ TEST(read_in_place, agrees_with_byte_by_byte_beside_floats_and_midpoints) {
       const double hi = bits == 0x7f7f'ffffu ? 0x1p128 : static_cast<double>(std::bit_cast<float>(bits + 1));
       const exact_text mid = exact_digits(lo + (hi - lo) / 2);
       expect_same_reading(written(mid, mid.digits.size()));
-      for (std::size_t n = console::decimal::significand_digits; n < mid.digits.size(); n += 8)
+      for (std::size_t n = console::decimal::w_digits; n < mid.digits.size(); n += 8)
         expect_same_reading(written(mid, n + 1 + rng() % 8));
     }
 }
@@ -324,8 +336,8 @@ TEST(read_in_place, long_numbers_with_the_point_at_every_place) {
 }
 
 // Signs, of the number and of its exponent, where they belong and where they
-// do not: the reader in place looks for digits first and for a sign only
-// where there are none, and must take what the byte-by-byte reading takes.
+// do not: the reader from text in memory must take what the byte-by-byte
+// reading takes.
 TEST(read_in_place, signs_before_the_digits_and_nowhere_else) {
   for (const char* number :
        {"+5",           "-5",     "+-5",   "-+5",   "--5",     "++5",    "+",      "-",     "-.5",
@@ -346,18 +358,12 @@ TEST(read_in_place, a_lone_far_digit_lifts_a_tie) {
       const std::string number = tie + std::string(zeros, '0') + "1" + std::string(after, '0');
       expect_same_reading(number);
       const std::string text = number + '\n';
-      console::text_source in(text);
-      console::input_state state;
       float v = 0;
-      console::scan_number(in, state, v);
+      console::parse_number(text.data(), text.data() + text.size(), v);
       EXPECT_EQ(std::bit_cast<std::uint32_t>(v), std::bit_cast<std::uint32_t>(up))
           << zeros << " zeros, " << hex(v);
     }
 }
-
-}  // namespace
-
-namespace {
 
 TEST(read_paths, a_number_cut_by_the_end_of_the_held_bytes_at_every_byte) {
   for (const char* number : {"7",
@@ -397,19 +403,15 @@ TEST(read_paths, a_number_cut_by_the_end_of_the_held_bytes_at_every_byte) {
                              "7.0064923216240854e-46",
                              "7.006492321624085e-46"}) {
     const std::string text = std::string(" ") + number + " 2";
-    console::text_source whole(text);
-    const outcome want = read_all(whole);
+    std::size_t whole = 0;
+    const outcome want = read_all(text, whole);
     for (std::size_t cut = 1; cut < text.size(); ++cut) {
       split_source split(text, cut);
       EXPECT_EQ(read_all(split), want) << '"' << number << "\" cut after " << cut << " bytes";
-      EXPECT_EQ(split.consumed(), whole.consumed()) << '"' << number << "\" cut after " << cut << " bytes";
+      EXPECT_EQ(split.consumed(), whole) << '"' << number << "\" cut after " << cut << " bytes";
     }
   }
 }
-
-}  // namespace
-
-namespace {
 
 // White space is taken a word and a block at a time: each white-space byte
 // at each lane of a word among others, and a byte that is none, the closest
@@ -431,12 +433,12 @@ TEST(read_paths, white_space_bytes_and_others_at_every_lane_of_a_run) {
       for (const std::string_view bytes : {white_space, next_to_white_space})
         for (const char c : bytes) {
           const std::string text = with_byte_at(length, at, c);
-          console::text_source whole(text);
+          std::size_t whole = 0;
           byte_source one(text);
           const outcome want = read_all(one);
-          ASSERT_EQ(read_all(whole), want) << length << " bytes, " << static_cast<int>(c) << " at " << at;
-          ASSERT_EQ(whole.consumed(), one.consumed())
+          ASSERT_EQ(read_all(text, whole), want)
               << length << " bytes, " << static_cast<int>(c) << " at " << at;
+          ASSERT_EQ(whole, one.consumed()) << length << " bytes, " << static_cast<int>(c) << " at " << at;
           for (const std::size_t cut : {at, at + 1, length / 2, length - 1}) {
             split_source split(text, cut);
             ASSERT_EQ(read_all(split), want)

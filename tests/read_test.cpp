@@ -1,5 +1,6 @@
-// The number reader, driven through an in-memory source. On failure each case
-// prints its input and the value as a hex float.
+// The number reader, through its entry over text in memory and over sources
+// of its own. On failure each case prints its input and the value as a hex
+// float.
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,11 @@ struct one_read {
   std::size_t consumed;
 };
 
+// Through the entry over text in memory.
 one_read read_once(std::string_view text, float start = -12345.f) {
-  console::text_source in(text);
-  input_state state;
   float value = start;
-  console::scan_number(in, state, value);
-  return {value, state, in.consumed()};
+  const console::read_result r = console::parse_number(text.data(), text.data() + text.size(), value);
+  return {value, {r.failed, r.at_end}, static_cast<std::size_t>(r.ptr - text.data())};
 }
 
 // Same bits, so that -0 differs from 0.
@@ -135,17 +135,21 @@ TEST(states, each_read_leaves_the_state_and_the_rest_of_the_input) {
       {"", -1, -1, true, true, 0},
   };
   for (const sequence& s : cases) {
-    console::text_source in(s.input);
-    input_state state;
     float a = -1;
     float b = -1;
-    console::scan_number(in, state, a);
-    if (!state.failed && !state.at_end) console::scan_number(in, state, b);
+    const std::string_view text = s.input;
+    one_read r = read_once(text, a);
+    a = r.value;
+    if (!r.state.failed && !r.state.at_end) {
+      const one_read second = read_once(text.substr(r.consumed), b);
+      b = second.value;
+      r = {b, second.state, r.consumed + second.consumed};
+    }
     expect_bits(s.input, a, s.first);
     expect_bits(s.input, b, s.second);
-    EXPECT_EQ(state.failed, s.failed) << s.input;
-    EXPECT_EQ(state.at_end, s.at_end) << s.input;
-    EXPECT_EQ(in.consumed(), s.consumed) << s.input;
+    EXPECT_EQ(r.state.failed, s.failed) << s.input;
+    EXPECT_EQ(r.state.at_end, s.at_end) << s.input;
+    EXPECT_EQ(r.consumed, s.consumed) << s.input;
   }
 }
 
@@ -326,11 +330,10 @@ TEST(sticky, any_dropped_nonzero_digit_breaks_a_tie) {
 
 // Whether a digit after the first nineteen is not zero, found eight at a time,
 // must keep a non-zero word that words of zeros follow: here that one digit
-// decides the float, however its run is taken. Each number is read in place
-// (with a line end after it, unless it is longer than the in-place window),
-// by the streaming reader from held bytes that may go on, and one byte at a
-// time; the layouts put the point before, inside and after the dropped run,
-// leading zeros before it, and the digit among the 113 kept ones or past them.
+// decides the float, however its run is taken. Each number is read from text
+// in memory with a line end after it, from a source whose held bytes end
+// with it (where the number may go on), and one byte at a time; the layouts put the point before, inside and
+// after the dropped run, leading zeros before it, and the digit among the 113 kept ones or past them.
 void expect_read_every_way(const std::string& text, float want) {
   const auto expect_read = [&](auto&& in, const char* way) {
     SCOPED_TRACE(way);
@@ -340,7 +343,11 @@ void expect_read_every_way(const std::string& text, float want) {
     expect_bits(text, value, want);
     EXPECT_FALSE(state.failed) << text.substr(0, 80);
   };
-  expect_read(console::text_source(text + '\n'), "in place");
+  const std::string line = text + '\n';
+  float in_place = -1;
+  const console::read_result r = console::parse_number(line.data(), line.data() + line.size(), in_place);
+  expect_bits(text, in_place, want);
+  EXPECT_FALSE(r.failed) << text.substr(0, 80);
   expect_read(console::text_source(text), "held, may go on");
   expect_read(byte_source(text), "byte by byte");
 }
@@ -402,13 +409,18 @@ class generated_source {
  public:
   generated_source(std::string head, char fill, std::uint64_t count, std::string tail)
       : head_(std::move(head)), tail_(std::move(tail)), fill_(fill), count_(count) {}
-  [[nodiscard]] int peek() const {
-    if (pos_ < head_.size()) return static_cast<unsigned char>(head_[pos_]);
-    if (pos_ - head_.size() < count_) return static_cast<unsigned char>(fill_);
+  // One byte at a time.
+  [[nodiscard]] std::string_view held() const {
+    if (pos_ < head_.size()) return std::string_view(head_).substr(pos_, 1);
+    if (pos_ - head_.size() < count_) return {&fill_, 1};
     const std::uint64_t t = pos_ - head_.size() - count_;
-    return t < tail_.size() ? static_cast<unsigned char>(tail_[t]) : -1;
+    return t < tail_.size() ? std::string_view(tail_).substr(t, 1) : std::string_view();
   }
-  void bump() { ++pos_; }
+  void skip(std::size_t n) { pos_ += n; }
+  [[nodiscard]] int peek() const {
+    const std::string_view byte = held();
+    return byte.empty() ? -1 : static_cast<unsigned char>(byte[0]);
+  }
 
  private:
   std::string head_, tail_;
@@ -446,7 +458,6 @@ class generated_blocks {
     const std::string_view bytes = held();
     return bytes.empty() ? -1 : static_cast<unsigned char>(bytes[0]);
   }
-  void bump() { ++pos_; }
   [[nodiscard]] std::string_view held() const {
     static const std::string block(std::size_t{1} << 16, '0');
     if (pos_ < head_.size()) return std::string_view(head_).substr(pos_);

@@ -12,7 +12,6 @@ class split_source {
   [[nodiscard]] int peek() const {
     return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1;
   }
-  void bump() { ++pos_; }
   [[nodiscard]] std::string_view held() const {
     return text_.substr(pos_, pos_ < cut_ ? cut_ - pos_ : std::string_view::npos);
   }

@@ -17,7 +17,6 @@
 #include "exhaustive.hpp"
 #include "hex_float.hpp"
 #include "scan.hpp"
-#include "text_source.hpp"
 
 namespace {
 
@@ -26,24 +25,23 @@ using binary32::infinity_bits;
 using binary32::max_finite_bits;
 using binary32::sign_mask;
 
-struct read_result {
+struct one_read {
   std::uint32_t bits;
   bool failed;
   bool at_end;
   std::size_t consumed;
 };
 
-read_result read(std::string_view text) {
-  console::text_source in(text);
-  console::input_state state;
+one_read read(std::string_view text) {
   float value = 0;
-  console::scan_number(in, state, value);
-  return {std::bit_cast<std::uint32_t>(value), state.failed, state.at_end, in.consumed()};
+  const console::read_result r = console::parse_number(text.data(), text.data() + text.size(), value);
+  return {std::bit_cast<std::uint32_t>(value), r.failed, r.at_end,
+          static_cast<std::size_t>(r.ptr - text.data())};
 }
 
-// How the number is followed: by the end of the text, which leaves it to the
-// streaming reader, or by a line end, before which the reader takes it in
-// place from the bytes it holds.
+// How the number is followed: by the end of the text, which the inlined scan
+// leaves to the cold way, or by a line end, before which the inlined scan
+// takes the number.
 enum class followed_by { end, line_end };
 
 std::string shown(std::string_view text) {
@@ -57,7 +55,7 @@ void expect_read(std::string_view text, std::uint32_t want, bool overflow, const
                  exhaustive::failures& faults, followed_by next = followed_by::end) {
   std::string line;
   if (next == followed_by::line_end) (line = text) += '\n';
-  const read_result r = read(next == followed_by::end ? text : std::string_view(line));
+  const one_read r = read(next == followed_by::end ? text : std::string_view(line));
   const bool at_end = next == followed_by::end;
   if (r.bits != want || r.failed != overflow || r.at_end != at_end || r.consumed != text.size())
     faults.add(std::string(what) + ": \"" + shown(text) + "\"" + (at_end ? "" : " and a line end") +
@@ -90,8 +88,8 @@ TEST(read_every_float, its_nine_digit_form_gives_the_same_bits) {
     char buf[32];
     for (std::uint64_t b = first; b < last; ++b) {
       // The sign alternates so that both kinds of text are read in every
-      // binade, and so does what follows, so that both readers see them all:
-      // the one in place and the streaming one.
+      // binade, and so does what follows, so that both ways of the reader see
+      // them all: the inlined scan and the cold way.
       const auto bits = static_cast<std::uint32_t>(b) | ((b & 1) != 0 ? sign_mask : 0);
       const auto f = std::bit_cast<float>(bits);
       auto* const end =

@@ -35,7 +35,6 @@
 #include "exhaustive/exhaustive.hpp"
 #include "hex_float.hpp"
 #include "scan.hpp"
-#include "text_source.hpp"
 
 namespace {
 
@@ -44,9 +43,9 @@ using binary32::infinity_bits;
 using binary32::max_finite_bits;
 using binary32::sign_mask;
 
-// ---- the reader, through the narrowest entries it has ----
+// ---- the reader, through its two entries ----
 
-struct read_result {
+struct one_read {
   std::uint32_t bits;
   bool failed;
   bool at_end;
@@ -54,17 +53,16 @@ struct read_result {
 };
 
 // Text held in memory, read in place: the number and what follows it.
-read_result read_in_place(std::string_view text) {
-  console::text_source in(text);
-  console::input_state state;
+one_read read_in_place(std::string_view text) {
   float value = 0;
-  console::scan_number(in, state, value);
-  return {std::bit_cast<std::uint32_t>(value), state.failed, state.at_end, in.consumed()};
+  const console::read_result r = console::parse_number(text.data(), text.data() + text.size(), value);
+  return {std::bit_cast<std::uint32_t>(value), r.failed, r.at_end,
+          static_cast<std::size_t>(r.ptr - text.data())};
 }
 
-// The same text from a source that hands over one byte at a time, so that
-// every byte of the number ends a block of what the reader holds.
-read_result read_streaming(std::string_view text) {
+// The same text from a source that holds one byte at a time, so that every
+// byte of the number ends what the reader holds.
+one_read read_streaming(std::string_view text) {
   byte_source in(text);
   console::input_state state;
   float value = 0;
@@ -368,7 +366,7 @@ class prover {
   }
 
   bool expect(std::uint32_t lo, variant v, const char* how, std::string_view input, std::size_t length,
-              const read_result& r, std::uint32_t want, bool overflow, bool at_end) {
+              const one_read& r, std::uint32_t want, bool overflow, bool at_end) {
     if (r.bits == want && r.failed == overflow && r.at_end == at_end && r.consumed == length) return true;
     shared_.wrong_reads.fetch_add(1, std::memory_order_relaxed);
     if (mine_.failures >= shared_state::kept_failures) return false;
