@@ -38,6 +38,8 @@ raw=$build/bench/raw_floor
 two_numbers=$build/bench/two_numbers_floor
 read_floor=$build/bench/read_floor
 timer=$build/bench/spawn_timer
+stdio=$build/bench/stdio_run
+splice_writer=$build/bench/splice_writer
 
 # Inputs: one long number, long white space before two numbers, and a typed run.
 mib=$((1 << 20))
@@ -66,14 +68,13 @@ echo "== 100 MiB from a file against the read() floor (median of 21 runs, taking
 for kind in digits spaces; do
   "$timer" 21 "$work/$kind-100m" "$power" "$read_floor" | tee "$work/file-$kind.txt"
   row "100 MiB $kind, file: power / read() floor" \
-    "$(ratio "$(field "$work/file-$kind.txt" "$power" 1)" "$(field "$work/file-$kind.txt" "$read_floor" 1)")" "<= 1.2x"
+    "$(ratio "$(field "$work/file-$kind.txt" "$power" 1)" "$(field "$work/file-$kind.txt" "$read_floor" 1)")" "<= 1.1x"
 done
 
 echo "== 100 MiB through a pipe, cat file | program, both widening it to 1 MiB (median of 21 runs, taking turns)"
 for kind in digits spaces; do
   "$timer" --pipe 21 "$work/$kind-100m" "$power" "$read_floor" | tee "$work/pipe-$kind.txt"
   target="<= 1.1x"
-  [ "$kind" = spaces ] && target="<= 1.2x"
   row "100 MiB $kind, pipe: power / read() floor on a 1 MiB pipe" \
     "$(ratio "$(field "$work/pipe-$kind.txt" "$power" 1)" "$(field "$work/pipe-$kind.txt" "$read_floor" 1)")" "$target"
 done
@@ -140,6 +141,49 @@ for p in "$power" "$cylinder"; do
   row "whole run, wall time: $(basename "$p") / two-number floor" "$(ratio "$(field "$work/run.txt" "$p" 1)" "$t_two")" \
     "<= 1.3x"
 done
+
+# A whole run against the plain C stdio program and the two-number floor,
+# from a file and through a pipe, with the system calls and the page faults
+# of each; and 100 MiB through a pipe from a writer that copies nothing.
+whole_runs_and_pipes() {
+  local how p f t_stdio t_two kind
+  for how in file pipe; do
+    echo "== one whole run, answers 2 and 10 from a $how: wall time against stdio and the floor (median of 2000 runs, taking turns)"
+    if [ "$how" = pipe ]; then
+      "$timer" --pipe 2000 "$work/typed" "$power" "$cylinder" "$stdio" "$two_numbers" | tee "$work/whole-$how.txt"
+    else
+      "$timer" 2000 "$work/typed" "$power" "$cylinder" "$stdio" "$two_numbers" | tee "$work/whole-$how.txt"
+    fi
+    t_stdio=$(field "$work/whole-$how.txt" "$stdio" 1)
+    t_two=$(field "$work/whole-$how.txt" "$two_numbers" 1)
+    for p in "$power" "$cylinder"; do
+      f=$(field "$work/whole-$how.txt" "$p" 1)
+      row "whole run from a $how, wall time: $(basename "$p") / stdio scanf-printf program" "$(ratio "$f" "$t_stdio")" "<= 0.95x"
+      row "whole run from a $how, wall time: $(basename "$p") / two-number floor" "$(ratio "$f" "$t_two")" "<= 1.05x"
+    done
+  done
+
+  echo "== one whole run from a file: system calls after start-up (strace) and minor page faults (the median of 5 runs)"
+  for p in "$power" "$cylinder" "$stdio" "$two_numbers"; do
+    local calls="(no strace)" faults
+    if command -v strace >/dev/null; then
+      strace -qq -o "$work/trace" "$p" <"$work/typed" >/dev/null
+      # Start-up ends with the C library's last mprotect (its read-only relocations).
+      calls=$(awk '/^mprotect/ { n = NR } { line[NR] = $0 } END { c = 0; for (i = n + 1; i <= NR; ++i) if (line[i] !~ /^exit_group/ && line[i] !~ /^\+\+\+/) ++c; print c }' "$work/trace")
+    fi
+    faults=$(for _ in 1 2 3 4 5; do /usr/bin/time -f %R "$p" <"$work/typed" 2>&1 >/dev/null; done | sort -n | sed -n 3p)
+    echo "$(basename "$p"): $calls system calls after start-up, $faults minor page faults"
+    row "whole run from a file: $(basename "$p"), system calls after start-up / minor page faults" "$calls / $faults" "(as few as the dialogue needs)"
+  done
+
+  for kind in digits spaces; do
+    echo "== 100 MiB of $kind through a pipe from a writer that copies nothing (splice from the file; median of 21 runs, taking turns)"
+    "$timer" --writer "$splice_writer" 21 "$work/$kind-100m" "$power" "$read_floor" | tee "$work/splice-$kind.txt"
+    row "100 MiB $kind, pipe from a zero-copy writer: power / read() floor, 1 MiB pipe" \
+      "$(ratio "$(field "$work/splice-$kind.txt" "$power" 1)" "$(field "$work/splice-$kind.txt" "$read_floor" 1)")" "<= 1.3x"
+  done
+}
+whole_runs_and_pipes
 
 # Google Benchmark's JSON report, read by name: the runs that failed (the
 # report then fails), and a field of the run NAME, an aggregate named as its

@@ -11,51 +11,59 @@
 namespace console {
 namespace {
 
-// Constant-initialized, with no guard and nothing to run at start or exit:
-// a whole run of a program is only a few tens of thousands of instructions, and
-// a guard would also pull the C++ exception runtime into a static link.
-struct input {
-  stdin_source source;
+// Constant-initialized, with no guard and nothing to run at start: a whole
+// run of a program is only a few tens of thousands of instructions, and a
+// guard would also pull the C++ exception runtime into a static link. Every
+// member starts at zero, so the streams take no room in the program's file
+// and cost no page until they are written. One object, its small members
+// first and each buffer behind its own counts: a run's two reads and three
+// writes touch two pages of it.
+struct streams {
+  bool output_started = false;
   input_state state;
+  stdout_sink output;
+  stdin_source input;
 };
-constinit input standard_input;
-constinit stdout_sink standard_output;
+constinit streams standard;
 
-// Set up with the first text written. A reader that has gone away, or an
-// output file at its size limit, must not end the process by a signal: write
-// errors end the output, and the exit status stays 0. What is still held is
-// written when the program ends.
-constinit bool output_started = false;
+// Set up with the first text written, one system call: a reader that has
+// gone away, or an output file at its size limit, must not end the process
+// by a signal; write errors end the output, and the exit status stays 0. The
+// two signals are blocked rather than ignored, which takes one call for both
+// instead of one each: the program starts no other, and a signal left
+// pending goes with the process. What is still held is written when the
+// program ends, the one thing run at exit (power's result has no line end
+// of its own to flush it).
 void start_output() {
-  if (output_started) return;
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);
+  if (standard.output_started) return;
+  standard.output_started = true;
+#if !defined(_WIN32)
+  sigset_t quiet;
+  sigemptyset(&quiet);
+  sigaddset(&quiet, SIGPIPE);
+  sigaddset(&quiet, SIGXFSZ);
+  sigprocmask(SIG_BLOCK, &quiet, nullptr);
 #endif
-#ifdef SIGXFSZ
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
-  std::atexit([] { standard_output.flush(); });
-  output_started = true;
+  std::atexit([] { standard.output.flush(); });
 }
 
 }  // namespace
 
 void write_text(std::string_view text) {
   start_output();
-  standard_output.write(text);
+  standard.output.write(text);
 }
 
 void read_number(float& number) {
-  input& in = standard_input;
   // A read that takes nothing flushes nothing either.
-  if (in.state.failed || in.state.at_end) {
-    in.state.failed = true;
+  if (standard.state.failed || standard.state.at_end) {
+    standard.state.failed = true;
     return;
   }
   // The prompt must stand on the screen before the program waits for an answer.
-  standard_output.flush();
-  scan_number(in.source, in.state, number);
-  in.source.after_read();
+  standard.output.flush();
+  scan_number(standard.input, standard.state, number);
+  standard.input.after_read();
 }
 
 int exponent_digits_from_environment() {
@@ -69,7 +77,7 @@ void write_number(float number) {
 
 void end_line() {
   write_text("\n");
-  standard_output.flush();
+  standard.output.flush();
 }
 
 }  // namespace console

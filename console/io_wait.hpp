@@ -1,9 +1,10 @@
 #pragma once
-// Reads and writes on a descriptor that a signal may interrupt, or that
-// another process may have made non-blocking: then "not yet" (no data to
-// read, no room to write) comes back as an error, which must be waited out,
-// neither taken for the end nor for a failure. Shared by standard input and
-// standard output.
+// The one loop under every system call of standard input and output that
+// moves bytes or waits: read, write, pread, tee, splice, recv, the drain of a
+// private pipe, and the waits for a lock. A signal may interrupt any of them,
+// and another process may have made the descriptor non-blocking: then "not
+// yet" (no data to read, no room to write) comes back as an error, which must
+// be waited out, neither taken for the end nor for a failure.
 
 #if !defined(_WIN32)
 #include <poll.h>
@@ -29,7 +30,7 @@ inline bool not_yet(int error) {
 // and an error is a failure.
 inline bool wait_until_ready(int /*fd*/, ready_for /*what*/) { return false; }
 #else
-// Blocks until fd is ready for `what`, or has its end or an error, which the
+// Waits until fd is ready for `what`, or has its end or an error, which the
 // next call on it then reports; false if it cannot wait.
 inline bool wait_until_ready(int fd, ready_for what) {
   const auto events = static_cast<short>(what == ready_for::input ? POLLIN : POLLOUT);

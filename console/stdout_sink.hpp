@@ -19,16 +19,15 @@ class stdout_sink {
   void flush();
 
  private:
-  void write_out(const char* text, std::size_t size);
-
   // Far more than a run writes between two flush points (a prompt, or the
   // results up to a line end), so that output goes out at those points alone;
   // a page, as much as stdio holds for a pipe.
   static constexpr std::size_t capacity = 4096;
 
-  std::array<char, capacity> buffer_{};
+  // All zero, and the counts first: a short output touches one page.
   std::size_t used_ = 0;
   bool failed_ = false;
+  std::array<char, capacity> buffer_{};
 };
 
 }  // namespace console

@@ -8,12 +8,17 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -23,6 +28,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -39,6 +45,7 @@
 #include "owned_stdin_source.hpp"
 #include "run_program.hpp"
 #include "scan.hpp"
+#include "stdout_sink.hpp"
 
 namespace {
 
@@ -478,6 +485,50 @@ INSTANTIATE_TEST_SUITE_P(all, interrupted_wait,
                                   (std::get<1>(info.param) ? "_non_blocking" : "_blocking");
                          });
 
+// --- Standard output beyond its buffer, in this process ----------------------------
+
+// The programs never write more between two flush points than the sink holds;
+// text that does not fit still goes out whole and in order, a buffer at a time.
+// Written by a child whose standard output is a pipe, which this process reads.
+std::string written_through_the_sink(const std::vector<std::size_t>& sizes) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return "(no pipe)";
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(fds[1], 1);
+    auto* sink = new console::stdout_sink;
+    char next = 'a';
+    for (const std::size_t size : sizes) {
+      sink->write(std::string(size, next));
+      next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+    }
+    sink->flush();
+    _exit(0);
+  }
+  close(fds[1]);
+  const drained out = read_to_end(fds[0], deadline_after(patience_ms));
+  close(fds[0]);
+  waitpid(child, nullptr, 0);
+  return out.text;
+}
+
+TEST(stdout_sink, writes_text_longer_than_its_buffer_whole) {
+  constexpr std::size_t buffer = 4096;
+  const std::vector<std::vector<std::size_t>> cases = {
+      {0}, {buffer}, {buffer + 1}, {10'000}, {buffer - 1, 2, buffer}, {100, 3 * buffer + 5, 7}};
+  for (const auto& sizes : cases) {
+    std::string want;
+    char next = 'a';
+    for (const std::size_t size : sizes) {
+      want += std::string(size, next);
+      next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+    }
+    const std::string got = written_through_the_sink(sizes);
+    EXPECT_EQ(got.size(), want.size()) << "first size " << sizes.front();
+    EXPECT_TRUE(got == want) << "first size " << sizes.front();
+  }
+}
+
 // --- Output beyond the file-size limit --------------------------------------------
 
 // Writes past `ulimit -f` fail like any other write error: the output is cut
@@ -683,9 +734,35 @@ stream_outcome one_connection(channel c) {
   return o;
 }
 
+// As on the systems where a terminal can be sought (macOS, OpenBSD): every
+// lseek of standard input succeeds and moves nothing. A seccomp filter, set
+// in the run's process before it starts, returns 0 for the call without
+// making it; false where none can be set here.
+bool seeks_of_input_do_nothing() {
+#if defined(__x86_64__)
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_lseek, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),  // its low half
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),  // no error: the call returns 0
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+#else
+  return false;
+#endif
+}
+
 // A line typed at a terminal, 2 10 3: the run reads the whole line, as stdio
-// does, and the 3 goes with it instead of waiting for the next program.
-stream_outcome typed_line_at_a_terminal() {
+// does, and the 3 goes with it instead of waiting for the next program. Also
+// where a terminal can be sought: it is still no file, whose offset a run
+// would set back and so lose the rest of the line.
+stream_outcome typed_line_at_a_terminal(bool seek_succeeds) {
   int screen = -1;
   int tty = -1;
   if (openpty(&screen, &tty, nullptr, nullptr, nullptr) != 0) return {"(no terminal)", "", {}, ""};
@@ -694,8 +771,14 @@ stream_outcome typed_line_at_a_terminal() {
   write_all(screen, "2 10 3\n");
   launch how;
   how.in = tty;
+  if (seek_succeeds) {
+    how.in_child = [] {
+      if (!seeks_of_input_do_nothing()) _exit(3);
+    };
+  }
   stream_outcome o;
   add_run(o, started_program(power_program(), how).finish());
+  if (seek_succeeds && o.statuses == std::vector<int>{3}) o.printed = "(no seccomp filter here)";
   // A read gives a whole line, and no line is there once the run has taken it.
   fcntl(tty, F_SETFL, fcntl(tty, F_GETFL) | O_NONBLOCK);
   char rest[64];
@@ -959,7 +1042,15 @@ struct stream_case {
   std::string printed;
   std::string left;
   std::size_t runs;
-  enum { everywhere, own_processes, windows_feeder, direct_io, loopback, short_write } needs = everywhere;
+  enum {
+    everywhere,
+    own_processes,
+    windows_feeder,
+    direct_io,
+    loopback,
+    short_write,
+    seccomp
+  } needs = everywhere;
 };
 std::ostream& operator<<(std::ostream& os, const stream_case& c) { return os << c.name; }
 
@@ -989,6 +1080,7 @@ TEST_P(every_kind_of_stream, gives_every_byte_once_to_the_right_reader) {
   if (c.needs == stream_case::direct_io && o.printed == "(no direct I/O here)") GTEST_SKIP() << o.printed;
   if (c.needs == stream_case::loopback && o.printed == "(no loopback)") GTEST_SKIP() << o.printed;
   if (c.needs == stream_case::short_write && o.printed.starts_with("(no ")) GTEST_SKIP() << o.printed;
+  if (c.needs == stream_case::seccomp && o.printed == "(no seccomp filter here)") GTEST_SKIP() << o.printed;
   EXPECT_EQ(o.printed, c.printed);
   EXPECT_EQ(o.left, c.left);
   EXPECT_EQ(o.statuses, std::vector<int>(c.runs, 0));
@@ -1034,7 +1126,10 @@ INSTANTIATE_TEST_SUITE_P(
                     cylinder_prompts + areas("62.8", "37.68"), "", 1},
         stream_case{"one_connection_tcp", [] { return one_connection(channel::tcp); },
                     cylinder_prompts + areas("62.8", "37.68"), "", 1, stream_case::loopback},
-        stream_case{"terminal_line", typed_line_at_a_terminal, power_prompts + "2^10 = 1024", "", 1},
+        stream_case{"terminal_line", [] { return typed_line_at_a_terminal(false); },
+                    power_prompts + "2^10 = 1024", "", 1},
+        stream_case{"terminal_line_where_a_seek_succeeds", [] { return typed_line_at_a_terminal(true); },
+                    power_prompts + "2^10 = 1024", "", 1, stream_case::seccomp},
         stream_case{"fifo", [] { return two_runs_and_cat(fifo_holding); }, two_runs_printed, "\nrest\n", 2},
         stream_case{"packet_pipe", [] { return two_runs_and_cat(packet_pipe_holding); }, two_runs_printed,
                     "\nrest\n", 2},

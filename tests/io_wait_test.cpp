@@ -1,9 +1,9 @@
-// The one loop under every read and write of standard input and output: a
-// short count goes on with the rest, a call a signal interrupted is made
-// again, and a descriptor that is not ready yet is waited for; the end and a
-// real error stop it. The programs meet these only where another process
-// makes them happen; here a scripted transfer makes each one, and real
-// non-blocking pipes make the waits.
+// The one loop under every read, write and lock wait of standard input and
+// output: a short count goes on with the rest, a call a signal interrupted is
+// made again, and a descriptor that is not ready yet is waited for; the end
+// and a real error stop it. The programs meet these only where another
+// process makes them happen; here a scripted transfer makes each one, and
+// real non-blocking pipes make the waits.
 
 #include "io_wait.hpp"
 
