@@ -27,11 +27,25 @@
 
 #include "scan.hpp"
 
+// bench/run.sh's padded layout: every function of this file moved by
+// READER_BENCH_PADDING bytes, to show how far the figures move with where
+// the code lands and nothing else.
+#ifdef READER_BENCH_PADDING
+#define READER_BENCH_TEXT(n) #n
+#define READER_BENCH_SKIP(n) ".text\n.skip " READER_BENCH_TEXT(n) ", 0x90\n"
+asm(READER_BENCH_SKIP(READER_BENCH_PADDING));
+#endif
+
 namespace {
 
 // ---- per number ----
 
 constexpr std::size_t numbers_per_iteration = 1'000'000;
+
+// Each kind is written as a magnitude; mixed_signs below puts a minus sign
+// before half of them at random, as where numbers of both signs come mixed,
+// and positive leaves them all without, where a branch on the sign always
+// guesses right.
 
 // Answers as a person types them: 739, 70.5, 0.25.
 std::string short_number(std::mt19937_64& rng) {
@@ -40,22 +54,30 @@ std::string short_number(std::mt19937_64& rng) {
   return s;
 }
 
+std::string integer(std::mt19937_64& rng) { return std::to_string(rng() % 1000); }
+
+// The kind of answers a person types, one at random.
+constexpr const char* typed_answers[] = {"2",     "10",      "3.14",   "0.5",    "1e10", "123.456",
+                                         "0.001", "7",       "12",     "2.5e-3", "100",  "0.1",
+                                         "42",    "6.02e23", "1.5E+2", "9999",   "0",    "65536"};
+std::string typed_answer(std::mt19937_64& rng) { return typed_answers[rng() % std::size(typed_answers)]; }
+
 std::string printed(const char* format, double d) {
   char buf[32];
   std::snprintf(buf, sizeof buf, format, d);
   return buf;
 }
 
-float random_finite_float(std::mt19937_64& rng) {
+float random_positive_float(std::mt19937_64& rng) {
   float f = 0;
-  do f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+  do f = std::bit_cast<float>(static_cast<std::uint32_t>(rng() >> 33));
   while (!std::isfinite(f));
   return f;
 }
 
-// A float of any finite bit pattern, both signs, in the nine digits that
-// single it out.
-std::string nine_digits(std::mt19937_64& rng) { return printed("%.9g", random_finite_float(rng)); }
+// A float of any finite positive bit pattern in the nine digits that single
+// it out.
+std::string nine_digits(std::mt19937_64& rng) { return printed("%.9g", random_positive_float(rng)); }
 
 // A double in the float range, as a program that computes in double prints
 // it: 17 digits, more than the 9 that decide a float, so that the reader has
@@ -65,20 +87,17 @@ std::string seventeen_digits(std::mt19937_64& rng) {
   constexpr std::uint64_t below_float = (std::uint64_t{1} << 29) - 1;
   double d = 0;
   do
-    d = std::bit_cast<double>(std::bit_cast<std::uint64_t>(double{random_finite_float(rng)}) |
+    d = std::bit_cast<double>(std::bit_cast<std::uint64_t>(double{random_positive_float(rng)}) |
                               (rng() & below_float));
-  while (std::fabs(d) > std::numeric_limits<float>::max());
+  while (d > std::numeric_limits<float>::max());
   return printed("%.17g", d);
 }
 
-// A subnormal float, both signs, in nine digits: the conversion's other end,
-// where fewer bits are kept and the exponent is past the normal ones.
+// A subnormal float in nine digits: the conversion's other end, where fewer
+// bits are kept and the exponent is past the normal ones.
 std::string subnormal(std::mt19937_64& rng) {
-  constexpr std::uint32_t sign = 0x8000'0000;
   constexpr std::uint32_t largest_subnormal = 0x007f'ffff;
-  const std::uint32_t bits =
-      static_cast<std::uint32_t>(1 + rng() % largest_subnormal) | (rng() % 2 == 0 ? 0 : sign);
-  return printed("%.9g", std::bit_cast<float>(bits));
+  return printed("%.9g", std::bit_cast<float>(static_cast<std::uint32_t>(1 + rng() % largest_subnormal)));
 }
 
 // 30 to 40 digits, one to twenty of them before the point: past what one
@@ -97,12 +116,24 @@ std::string long_number(std::mt19937_64& rng) {
 struct kind {
   const char* name;
   std::string (*make)(std::mt19937_64&);
+  bool mixed_signs;
 };
-constexpr kind kinds[] = {{"short", short_number},
-                          {"nine_digits", nine_digits},
-                          {"seventeen_digits", seventeen_digits},
-                          {"subnormals", subnormal},
-                          {"long", long_number}};
+// Each kind with both signs mixed, then with positive numbers alone
+// (named <kind>_positive).
+constexpr kind kinds[] = {{"short", short_number, true},
+                          {"integers", integer, true},
+                          {"typed", typed_answer, true},
+                          {"nine_digits", nine_digits, true},
+                          {"seventeen_digits", seventeen_digits, true},
+                          {"subnormals", subnormal, true},
+                          {"long", long_number, true},
+                          {"short_positive", short_number, false},
+                          {"integers_positive", integer, false},
+                          {"typed_positive", typed_answer, false},
+                          {"nine_digits_positive", nine_digits, false},
+                          {"seventeen_digits_positive", seventeen_digits, false},
+                          {"subnormals_positive", subnormal, false},
+                          {"long_positive", long_number, false}};
 constexpr std::size_t kind_count = std::size(kinds);
 
 struct numbers {
@@ -114,7 +145,8 @@ numbers make_numbers(std::size_t k) {
   std::mt19937_64 rng(20261222 + k);
   numbers n;
   for (std::size_t i = 0; i < numbers_per_iteration; ++i) {
-    const std::string s = kinds[k].make(rng);
+    std::string s = kinds[k].make(rng);
+    if (kinds[k].mixed_signs && rng() % 2 == 0) s.insert(0, 1, '-');
     n.text += s;
     n.text += '\n';
     n.bits.push_back(std::bit_cast<std::uint32_t>(std::strtof(s.c_str(), nullptr)));
@@ -122,12 +154,11 @@ numbers make_numbers(std::size_t k) {
   return n;
 }
 
+// Each kind made when it is first asked for, so that a run of a few kinds
+// (under callgrind, say) does not wait for all of them.
 const numbers& input_numbers(std::size_t k) {
-  static const std::array<numbers, kind_count> all = [] {
-    std::array<numbers, kind_count> a;
-    for (std::size_t i = 0; i < kind_count; ++i) a[i] = make_numbers(i);
-    return a;
-  }();
+  static std::array<numbers, kind_count> all;
+  if (all[k].bits.empty()) all[k] = make_numbers(k);
   return all[k];
 }
 

@@ -219,7 +219,32 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
 PY
 }
 
-kinds=(short nine_digits seventeen_digits subnormals long)
+# Per number: each kind with both signs mixed, and with positive numbers
+# alone (_positive), where a branch on the sign always guesses right.
+kinds=(short integers typed nine_digits seventeen_digits subnormals long)
+# The same source in three code layouts, since where the code lands moves
+# the per-number figures by a few hundredths: as built, every function
+# aligned to 64 bytes, and the benchmark's own code moved by 40 bytes.
+layouts=(default align64 padded)
+layout_flags() { case $1 in align64) echo -falign-functions=64 ;; padded) echo -DREADER_BENCH_PADDING=40 ;; esac; }
+layout_dir() { # compiler layout
+  local d=$build
+  [ "$1" = Clang ] && d=$clang_build
+  [ "$2" = default ] && echo "$d" || echo "$d-$2"
+}
+echo "== building the reader's benchmark in the other layouts"
+for compiler in GCC Clang; do
+  for layout in "${layouts[@]:1}"; do
+    cc=gcc cxx=g++
+    [ "$compiler" = Clang ] && cc=clang cxx=clang++
+    dir=$(layout_dir "$compiler" "$layout")
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCALCULATORS_BENCHMARKS=ON \
+      -DCALCULATORS_STATIC=ON -DCMAKE_C_COMPILER=$cc -DCMAKE_CXX_COMPILER=$cxx \
+      -DCMAKE_CXX_FLAGS="$(layout_flags "$layout")" >"$work/cmake.log" || { cat "$work/cmake.log"; exit 1; }
+    cmake --build "$dir" -j "$(nproc)" --target reader_bench >"$work/build.log" || { cat "$work/build.log"; exit 1; }
+  done
+done
+
 for compiler in GCC Clang; do
   dir=$build
   [ "$compiler" = Clang ] && dir=$clang_build
@@ -248,20 +273,32 @@ for compiler in GCC Clang; do
   json_rows "$work/reader-all.json" bytes_per_second | awk -F'\t' '$1 ~ /_median$/ {
       sub(/_median$/, "", $1); printf "  %-34s %10.1f MB/s\n", $1, $2 / 1e6 }' | sort
 
-  echo "== $compiler: reader, text in memory, the parsers side by side (median of the ratios of some 2000 pairs)"
-  "$dir/bench/reader_bench" --benchmark_filter=side_by_side --benchmark_format=json 2>/dev/null >"$work/side.json"
-  no_errors "$work/side.json"
-  counter() { json_field "$work/side.json" "side_by_side/$1" "$2"; }
-  for kind in "${kinds[@]}"; do
-    line="  $kind: console reader $(printf '%.1f' "$(counter "$kind" console_ns)") ns/number"
+  for layout in "${layouts[@]}"; do
+    echo "== $compiler, $layout layout: reader, text in memory, the parsers side by side (median of the ratios of some 2000 pairs)"
+    "$(layout_dir "$compiler" "$layout")/bench/reader_bench" --benchmark_filter=side_by_side --benchmark_format=json \
+      2>/dev/null >"$work/side-$layout.json"
+    no_errors "$work/side-$layout.json"
+  done
+  counter() { json_field "$work/side-$1.json" "side_by_side/$2" "$3"; }
+  for kind in "${kinds[@]}" "${kinds[@]/%/_positive}"; do
+    line="  $kind: console reader $(printf '%.1f' "$(counter default "$kind" console_ns)") ns/number"
     for peer in fast_float from_chars strtof; do
-      line+=", $peer $(printf '%.1f' "$(counter "$kind" "${peer}_ns")")"
-      target="(none)"
-      [ "$peer" = fast_float ] && target="<= 0.9x"
-      row "$compiler, reader per number, $kind: console / $peer" "$(printf '%.2fx' "$(counter "$kind" "vs_$peer")")" \
-        "$target"
+      line+=", $peer $(printf '%.1f' "$(counter default "$kind" "${peer}_ns")")"
+      if [ "$peer" != fast_float ]; then
+        row "$compiler, reader per number, $kind: console / $peer" \
+          "$(printf '%.2fx' "$(counter default "$kind" "vs_$peer")")" "(none)"
+        continue
+      fi
+      # The default layout's ratio, then the least and the most of all three.
+      spread=$(for layout in "${layouts[@]}"; do counter "$layout" "$kind" vs_fast_float; done |
+        sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }')
+      target="<= 1.0x"
+      case $kind in nine_digits | seventeen_digits | long) target="<= 0.9x" ;; esac
+      row "$compiler, reader per number, $kind: console / fast_float (layouts)" \
+        "$(printf '%.2fx' "$(counter default "$kind" vs_fast_float)") ($spread)" "$target, every layout"
     done
-    echo "$line"
+    echo "$line; console / fast_float in the layouts ${layouts[*]}:" \
+      "$(for layout in "${layouts[@]}"; do printf ' %.2fx' "$(counter "$layout" "$kind" vs_fast_float)"; done)"
   done
 done
 

@@ -31,10 +31,10 @@
 #include <vector>
 
 #include "binary32.hpp"
-#include "byte_source.hpp"
 #include "exhaustive/exhaustive.hpp"
 #include "hex_float.hpp"
 #include "scan.hpp"
+#include "split_source.hpp"
 
 namespace {
 
@@ -60,10 +60,11 @@ one_read read_in_place(std::string_view text) {
           static_cast<std::size_t>(r.ptr - text.data())};
 }
 
-// The same text from a source that holds one byte at a time, so that every
-// byte of the number ends what the reader holds.
-one_read read_streaming(std::string_view text) {
-  byte_source in(text);
+// The same text from a source that holds it in two blocks cut at byte
+// `cut`, so that the number crosses the end of what the reader holds there
+// and the scan goes on from where it stood.
+one_read read_streaming(std::string_view text, std::size_t cut) {
+  split_source in(text, cut);
   console::input_state state;
   float value = 0;
   console::scan_number(in, state, value);
@@ -226,6 +227,16 @@ char* write_number(char* out, std::string_view digits, int decade, int shape) {
 
 // ---- the checks ----
 
+// The bits of x spread over all 32 (the finalizer of MurmurHash3): a cut
+// that follows no pattern of the inputs.
+constexpr std::uint32_t mixed(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x85eb'ca6bu;
+  x ^= x >> 13;
+  x *= 0xc2b2'ae35u;
+  return x ^ (x >> 16);
+}
+
 // The input as a C string literal would show it.
 std::string shown(std::string_view text) {
   std::string s;
@@ -352,20 +363,25 @@ class prover {
         const std::string_view text(negative ? text_.data() : number, length + (negative ? 1 : 0));
         const std::uint32_t sign = negative ? sign_mask : 0;
         const std::string_view held(text.data(), text.size() + after.size());
-        wrong |=
-            !expect(lo, v, "in place", held, text.size(), read_in_place(held), want | sign, overflow, false);
+        wrong |= !expect(lo, v, 0, held, text.size(), read_in_place(held), want | sign, overflow, false);
         // Streaming, the number followed by the end of the input or by a
-        // line end, in turn.
+        // line end, in turn, and cut after one of its bytes, from the first
+        // to the last, chosen by a hash of the pair, the decimal and the
+        // sign: the shapes, tails and ends above turn with the pattern's
+        // low bits, and a cut that did too would meet only some of them.
         const bool at_end = (lo & 32) != 0;
         const std::string_view streamed(text.data(), text.size() + (at_end ? 0 : 1));
-        wrong |= !expect(lo, v, "streaming", streamed, text.size(), read_streaming(streamed), want | sign,
+        const std::size_t cut =
+            1 + mixed(lo * 8 + static_cast<std::uint32_t>(v) * 2 + (negative ? 1 : 0)) % text.size();
+        wrong |= !expect(lo, v, cut, streamed, text.size(), read_streaming(streamed, cut), want | sign,
                          overflow, at_end);
       }
     }
     if (wrong) shared_.wrong_pairs.fetch_add(1, std::memory_order_relaxed);
   }
 
-  bool expect(std::uint32_t lo, variant v, const char* how, std::string_view input, std::size_t length,
+  // `cut`: where a streaming read's source was cut, 0 for a read in place.
+  bool expect(std::uint32_t lo, variant v, std::size_t cut, std::string_view input, std::size_t length,
               const one_read& r, std::uint32_t want, bool overflow, bool at_end) {
     if (r.bits == want && r.failed == overflow && r.at_end == at_end && r.consumed == length) return true;
     shared_.wrong_reads.fetch_add(1, std::memory_order_relaxed);
@@ -375,9 +391,10 @@ class prover {
     const char* const what = v == variant::midpoint  ? "the midpoint"
                              : v == variant::far_one ? "a far 1 above the midpoint"
                                                      : "just below the midpoint";
+    const std::string how = cut == 0 ? "in place" : "streaming, cut after " + std::to_string(cut) + " bytes";
     std::snprintf(f.text.data(), f.text.size(),
                   "%s above %s, %s: \"%s\" read %s%s%s after %zu of %zu bytes, want %s%s%s", what,
-                  hex(std::bit_cast<float>(lo)).c_str(), how, shown(input).c_str(),
+                  hex(std::bit_cast<float>(lo)).c_str(), how.c_str(), shown(input).c_str(),
                   hex(std::bit_cast<float>(r.bits)).c_str(), r.failed ? " failed" : "",
                   r.at_end ? " at the end" : "", r.consumed, length, hex(std::bit_cast<float>(want)).c_str(),
                   overflow ? " failed" : "", at_end ? " at the end" : "");
