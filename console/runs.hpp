@@ -84,13 +84,18 @@ static_assert(space_block % row == 0);
 // Asked with cpuid at the first long run of white space, and only then:
 // __builtin_cpu_supports would link in libgcc's constructor, which asks at
 // every start, and a cpuid traps to the hypervisor on a virtual machine.
-// That start-up step cost a whole run of power 8-11% (0.97x against 0.88x
-// the stdio program, side by side). AVX2 needs the processor's flag and
-// the system's saving of the 256-bit registers (XCR0 bits 1 and 2).
+// Without that start-up step a whole run of power (2 and 10 from a file,
+// static PIE) takes 0.91x the time, side by side with the build that had
+// it. AVX2 needs the processor's flag and the system's saving of the
+// 256-bit registers (XCR0 bits 1 and 2).
 inline bool ask_avx2() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
+  unsigned a = 0;
+  unsigned b = 0;
+  unsigned c = 0;
+  unsigned d = 0;
   if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
-  unsigned xcr0 = 0, high = 0;
+  unsigned xcr0 = 0;
+  unsigned high = 0;
   asm("xgetbv" : "=a"(xcr0), "=d"(high) : "c"(0));
   if ((xcr0 & 6) != 6) return false;
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
