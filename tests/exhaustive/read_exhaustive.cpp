@@ -16,7 +16,7 @@
 #include "binary32.hpp"
 #include "exhaustive.hpp"
 #include "hex_float.hpp"
-#include "scan.hpp"
+#include "one_read.hpp"
 
 namespace {
 
@@ -25,19 +25,8 @@ using binary32::infinity_bits;
 using binary32::max_finite_bits;
 using binary32::sign_mask;
 
-struct one_read {
-  std::uint32_t bits;
-  bool failed;
-  bool at_end;
-  std::size_t consumed;
-};
-
-one_read read(std::string_view text) {
-  float value = 0;
-  const console::read_result r = console::parse_number(text.data(), text.data() + text.size(), value);
-  return {std::bit_cast<std::uint32_t>(value), r.failed, r.at_end,
-          static_cast<std::size_t>(r.ptr - text.data())};
-}
+using exhaustive::one_read;
+using exhaustive::read_in_place;
 
 // How the number is followed: by the end of the text, which the inlined scan
 // leaves to the cold way, or by a line end, before which the inlined scan
@@ -55,7 +44,7 @@ void expect_read(std::string_view text, std::uint32_t want, bool overflow, const
                  exhaustive::failures& faults, followed_by next = followed_by::end) {
   std::string line;
   if (next == followed_by::line_end) (line = text) += '\n';
-  const one_read r = read(next == followed_by::end ? text : std::string_view(line));
+  const one_read r = read_in_place(next == followed_by::end ? text : std::string_view(line));
   const bool at_end = next == followed_by::end;
   if (r.bits != want || r.failed != overflow || r.at_end != at_end || r.consumed != text.size())
     faults.add(std::string(what) + ": \"" + shown(text) + "\"" + (at_end ? "" : " and a line end") +

@@ -32,6 +32,7 @@
 
 #include "binary32.hpp"
 #include "exhaustive/exhaustive.hpp"
+#include "exhaustive/one_read.hpp"
 #include "hex_float.hpp"
 #include "scan.hpp"
 #include "split_source.hpp"
@@ -45,20 +46,8 @@ using binary32::sign_mask;
 
 // ---- the reader, through its two entries ----
 
-struct one_read {
-  std::uint32_t bits;
-  bool failed;
-  bool at_end;
-  std::size_t consumed;
-};
-
-// Text held in memory, read in place: the number and what follows it.
-one_read read_in_place(std::string_view text) {
-  float value = 0;
-  const console::read_result r = console::parse_number(text.data(), text.data() + text.size(), value);
-  return {std::bit_cast<std::uint32_t>(value), r.failed, r.at_end,
-          static_cast<std::size_t>(r.ptr - text.data())};
-}
+using exhaustive::one_read;
+using exhaustive::read_in_place;
 
 // The same text from a source that holds it in two blocks cut at byte
 // `cut`, so that the number crosses the end of what the reader holds there
