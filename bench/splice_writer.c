@@ -8,6 +8,7 @@
      splice_writer FILE | reader */
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -22,6 +23,11 @@ int main(int argc, char** argv) {
     perror(argv[1]);
     return 2;
   }
+  /* The reader may end before the writer asks for the end of the file: its
+     last number ends in front of the bytes it leaves. The splice after the
+     last one then meets a pipe with no reader, which must be EPIPE below,
+     not a SIGPIPE that ends this writer with a failure. */
+  signal(SIGPIPE, SIG_IGN);
   fcntl(1, F_SETPIPE_SZ, wide_pipe);
   for (;;) {
     const ssize_t n = splice(in, NULL, 1, NULL, wide_pipe, SPLICE_F_MOVE);
