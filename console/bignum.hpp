@@ -21,6 +21,9 @@ class bignum {
   static constexpr int capacity = 20;
   static constexpr int limb_bits = 32;
   static constexpr int max_bits = limb_bits * capacity;
+  // The most decimal digits one step of multiply or divide takes: 10^9 is
+  // the largest power of ten below 2^32, so it and any nine digits fit a limb.
+  static constexpr int limb_digits = 9;
 
   constexpr explicit bignum(std::uint64_t v = 0) {
     while (v != 0) {
@@ -47,16 +50,14 @@ class bignum {
   }
 
   constexpr void multiply_pow10(int n) {
-    constexpr int chunk = 9;  // 10^9 is the largest power of ten below 2^32
-    for (; n >= chunk; n -= chunk) multiply(1'000'000'000);
+    for (; n >= limb_digits; n -= limb_digits) multiply(pow10_u32(limb_digits));
     if (n > 0) multiply(pow10_u32(n));
   }
 
   // Divides by 10^n and returns whether the remainder was non-zero.
   constexpr bool divide_pow10(int n) {
     bool inexact = false;
-    constexpr int chunk = 9;
-    for (; n > 0; n -= chunk) inexact |= divide(pow10_u32(n < chunk ? n : chunk)) != 0;
+    for (; n > 0; n -= limb_digits) inexact |= divide(pow10_u32(n < limb_digits ? n : limb_digits)) != 0;
     return inexact;
   }
 
@@ -137,13 +138,14 @@ class bignum {
     return (size_ > 1 ? std::uint64_t{limb_[1]} << 32 : 0) | (size_ > 0 ? limb_[0] : 0);
   }
 
- private:
+  // 10^n for n up to limb_digits.
   static constexpr std::uint32_t pow10_u32(int n) {
     std::uint32_t p = 1;
     while (n-- > 0) p *= 10;
     return p;
   }
 
+ private:
   constexpr void push(std::uint32_t limb) {
     check_index(static_cast<std::size_t>(size_), capacity);
     limb_[size_++] = limb;
@@ -156,5 +158,8 @@ class bignum {
   std::array<std::uint32_t, capacity> limb_{};
   int size_ = 0;
 };
+
+static_assert(std::uint64_t{bignum::pow10_u32(bignum::limb_digits)} * 10 >
+              (std::uint64_t{1} << bignum::limb_bits));
 
 }  // namespace console::detail

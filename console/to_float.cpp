@@ -5,10 +5,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 #include "bignum.hpp"
-#include "powers_of_ten.hpp"
 
 namespace console {
 namespace {
@@ -193,8 +191,6 @@ static_assert(decimal::exponent_limit / 2 - most_digits > overflow_decade &&
 // core's time against 21). A factor and an addend that fit a limb never
 // overflow multiply's 64-bit step, and each step's value is the one digit
 // by digit would reach, so the bounds above hold for every step.
-constexpr int digits_per_multiply = 9;
-static_assert(powers_of_ten[digits_per_multiply] <= std::numeric_limits<std::uint32_t>::max());
 
 conversion exact_way(const decimal& d, std::uint32_t first_bits) {
   const bool negative = d.sign != 0;
@@ -234,10 +230,10 @@ conversion exact_way(const decimal& d, std::uint32_t first_bits) {
   const int n = std::min(count, decimal::w_digits);
   bignum value(kept < n ? d.w * 10 + 1 : d.w);
   for (int i = n; i < count;) {
-    const int chunk = std::min(count - i, digits_per_multiply);
+    const int chunk = std::min(count - i, bignum::limb_digits);
     std::uint32_t digits = 0;
     for (const int stop = i + chunk; i < stop; ++i) digits = digits * 10 + later(i);
-    value.multiply(static_cast<std::uint32_t>(powers_of_ten[static_cast<std::size_t>(chunk)]), digits);
+    value.multiply(bignum::pow10_u32(chunk), digits);
   }
   const binary32::fields below = binary32::decode_bits(bits);
   const std::uint32_t m = below.significand();
