@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -100,9 +101,17 @@ inline bool ask_avx2() {
   if ((xcr0 & 6) != 6) return false;
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
 }
+// Kept constant-initialized: a static set up at its first use would have a
+// guard, which pulls the C++ runtime's exception support into a static
+// link. Relaxed, as every thread that asks finds the same answer.
 inline bool has_avx2() {
-  static const bool yes = ask_avx2();
-  return yes;
+  static constinit std::atomic<signed char> known{-1};
+  signed char answer = known.load(std::memory_order_relaxed);
+  if (answer < 0) {
+    answer = ask_avx2() ? 1 : 0;
+    known.store(answer, std::memory_order_relaxed);
+  }
+  return answer != 0;
 }
 #else
 inline const char* skip_space_blocks_avx2(const char* p, const char* end) {
