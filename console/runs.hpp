@@ -35,6 +35,11 @@ constexpr std::ptrdiff_t row = 64;
 template <class Lane>
 [[gnu::always_inline]] constexpr unsigned char block_largest(const char* p, std::ptrdiff_t n, Lane lane) {
   std::array<unsigned char, row> largest{};
+  // One row a turn: where n is known, Clang 14 unrolls this loop and keeps
+  // the lanes in memory, and long white space took 3x to 4x the time
+  // (reader_bench's long_space 10-14 GB/s against 38-46, long_blank 15-18
+  // against 69-75, with AVX2); GCC 12's code is as fast either way.
+#pragma GCC unroll 1
   for (std::ptrdiff_t j = 0; j < n; j += row)
     for (std::ptrdiff_t k = 0; k < row; ++k)
       largest[k] = std::max(largest[k], lane(static_cast<unsigned char>(p[j + k])));
@@ -95,26 +100,24 @@ static_assert(smallest_block % row == 0 && largest_block % smallest_block == 0 &
 
 // Past the whole blocks from p on whose digit lanes are all `most` or below
 // (9 for digits, 0 for '0's alone), up to end, with the largest of those
-// lanes into `largest`. Once a block fails, the scan goes on from its start
-// in the smallest blocks, looking at its bytes a second time; being no
-// larger than the bytes passed before it and one smallest block, that at
-// most doubles what a run costs.
+// lanes into `largest`: blocks that double while they pass, then, from the
+// first that fails or does not fit, the smallest blocks, which look at the
+// bytes of that one a second time; it being no larger than the bytes passed
+// before it and one smallest block, that at most doubles what a run costs.
+// Two loops, not one that goes back to the smallest blocks: of that one
+// Clang 14 kept the lanes in memory (long_digits 19-20 GB/s against 68-92).
 [[gnu::always_inline]] inline const char* skip_digit_blocks(const char* p, const char* end,
                                                             unsigned char most, unsigned char& largest) {
   std::ptrdiff_t block = smallest_block;
-  std::ptrdiff_t limit = largest_block;  // smallest_block once a block failed
-  while (end - p >= smallest_block) {
-    if (end - p < block) block = smallest_block;
-    const unsigned char block_most = block_largest(p, block, digit_lane);
-    if (block_most > most) {
-      if (block == smallest_block) break;
-      block = limit = smallest_block;  // the same bytes again, in small blocks
-      continue;
-    }
-    largest = std::max(largest, block_most);
+  for (unsigned char m = 0; end - p >= block && (m = block_largest(p, block, digit_lane)) <= most;) {
+    largest = std::max(largest, m);
     p += block;
-    if (block < limit) block *= 2;
+    if (block < largest_block) block *= 2;
   }
+  for (unsigned char m = 0;
+       end - p >= smallest_block && (m = block_largest(p, smallest_block, digit_lane)) <= most;
+       p += smallest_block)
+    largest = std::max(largest, m);
   return p;
 }
 
