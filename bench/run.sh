@@ -145,21 +145,33 @@ done
 # A whole run against the plain C stdio program and the two-number floor,
 # from a file and through a pipe, with the system calls and the page faults
 # of each; and 100 MiB through a pipe from a writer that copies nothing.
+# The whole runs are timed twice: as the system places them, and with the
+# timer and every process it starts on one core. A child placed on an idle
+# core waits for it to wake, which on a virtual machine adds a few hundred
+# microseconds to every run, the same for every program: that time is none
+# of the programs' own, and it hides what each costs.
 whole_runs_and_pipes() {
-  local how p f t_stdio t_two kind
+  local how where p f t_stdio t_two kind pin
+  local one_core
+  one_core=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
   for how in file pipe; do
-    echo "== one whole run, answers 2 and 10 from a $how: wall time against stdio and the floor (median of 2000 runs, taking turns)"
-    if [ "$how" = pipe ]; then
-      "$timer" --pipe 2000 "$work/typed" "$power" "$cylinder" "$stdio" "$two_numbers" | tee "$work/whole-$how.txt"
-    else
-      "$timer" 2000 "$work/typed" "$power" "$cylinder" "$stdio" "$two_numbers" | tee "$work/whole-$how.txt"
-    fi
-    t_stdio=$(field "$work/whole-$how.txt" "$stdio" 1)
-    t_two=$(field "$work/whole-$how.txt" "$two_numbers" 1)
-    for p in "$power" "$cylinder"; do
-      f=$(field "$work/whole-$how.txt" "$p" 1)
-      row "whole run from a $how, wall time: $(basename "$p") / stdio scanf-printf program" "$(ratio "$f" "$t_stdio")" "<= 0.95x"
-      row "whole run from a $how, wall time: $(basename "$p") / two-number floor" "$(ratio "$f" "$t_two")" "<= 1.05x"
+    for where in "as placed" "on one core"; do
+      pin=()
+      [ "$where" = "on one core" ] && pin=(taskset -c "$one_core")
+      echo "== one whole run, answers 2 and 10 from a $how, $where: wall time against stdio and the floor (median of 2000 runs, taking turns)"
+      if [ "$how" = pipe ]; then
+        "${pin[@]}" "$timer" --pipe 2000 "$work/typed" "$power" "$cylinder" "$stdio" "$two_numbers" | tee "$work/whole.txt"
+      else
+        "${pin[@]}" "$timer" 2000 "$work/typed" "$power" "$cylinder" "$stdio" "$two_numbers" | tee "$work/whole.txt"
+      fi
+      t_stdio=$(field "$work/whole.txt" "$stdio" 1)
+      t_two=$(field "$work/whole.txt" "$two_numbers" 1)
+      for p in "$power" "$cylinder"; do
+        f=$(field "$work/whole.txt" "$p" 1)
+        row "whole run from a $how, $where: $(basename "$p") / stdio scanf-printf program" "$(ratio "$f" "$t_stdio")" "<= 0.95x"
+        row "whole run from a $how, $where: $(basename "$p") / two-number floor" "$(ratio "$f" "$t_two")" "<= 1.05x"
+      done
+      row "whole run from a $how, $where: two-number floor / stdio scanf-printf program" "$(ratio "$t_two" "$t_stdio")" "(the floor)"
     done
   done
 

@@ -1,6 +1,7 @@
 #include "console.hpp"
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 
 #include "scan.hpp"
@@ -15,15 +16,24 @@ namespace {
 // run of a program is only a few tens of thousands of instructions, and a
 // guard would also pull the C++ exception runtime into a static link. Every
 // member starts at zero, so the streams take no room in the program's file
-// and cost no page until they are written. One object, its small members
-// first and each buffer behind its own counts: a run's two reads and three
-// writes touch two pages of it.
+// and cost no page until they are touched. One object, its small members
+// first and each buffer behind its own counts: all that a short run touches
+// lies in its first kilobyte and a bit, one page wherever the object starts
+// in the first half of a page. At the start of .bss it shares the page that
+// ends the program's data, which the loader has already written, and a run
+// from a file then takes no page fault for its streams. A page first read
+// and then written costs two faults, the zero page and then a copy, and on a
+// virtual machine a fault can cost a percent of a whole run: with a 4 KiB
+// output buffer standard input's counts fell on the next page, 2 faults
+// more, and a whole run took 1.03x the time it takes now (static PIE, 2 and
+// 10 from a file, medians of 3000 runs taking turns on one core).
 struct streams {
   bool output_started = false;
   input_state state;
   stdout_sink output;
   stdin_source input;
 };
+static_assert(offsetof(streams, input) <= 1024 + 64, "the output's buffer alone stands between the counts");
 constinit streams standard;
 
 // Set up with the first text written, one system call: a reader that has

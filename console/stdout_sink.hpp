@@ -20,9 +20,11 @@ class stdout_sink {
 
  private:
   // Far more than a run writes between two flush points (a prompt, or the
-  // results up to a line end), so that output goes out at those points alone;
-  // a page, as much as stdio holds for a pipe.
-  static constexpr std::size_t capacity = 4096;
+  // results up to a line end: under a hundred bytes), so that output goes
+  // out at those points alone; and a quarter of a page, so that the streams'
+  // counts, this buffer and the head of standard input's buffer share one
+  // page (console.cpp says why that counts).
+  static constexpr std::size_t capacity = 1024;
 
   // All zero, and the counts first: a short output touches one page.
   std::size_t used_ = 0;
