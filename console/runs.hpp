@@ -35,11 +35,14 @@ constexpr std::ptrdiff_t row = 64;
 template <class Lane>
 [[gnu::always_inline]] constexpr unsigned char block_largest(const char* p, std::ptrdiff_t n, Lane lane) {
   std::array<unsigned char, row> largest{};
-  // One row a turn: where n is known, Clang 14 unrolls this loop and keeps
-  // the lanes in memory, and long white space took 3x to 4x the time
-  // (reader_bench's long_space 10-14 GB/s against 38-46, long_blank 15-18
-  // against 69-75, with AVX2); GCC 12's code is as fast either way.
-#pragma GCC unroll 1
+  // One row a turn with Clang: where n is known, Clang 14 unrolls this loop
+  // and keeps the lanes in memory, and long white space took 3x to 4x the
+  // time (reader_bench's long_space 10-14 GB/s against 38-46, long_blank
+  // 15-18 against 69-75, with AVX2). GCC 12, told the same, made long_space
+  // 0.95x as fast.
+#if defined(__clang__)
+#pragma clang loop unroll(disable)
+#endif
   for (std::ptrdiff_t j = 0; j < n; j += row)
     for (std::ptrdiff_t k = 0; k < row; ++k)
       largest[k] = std::max(largest[k], lane(static_cast<unsigned char>(p[j + k])));
