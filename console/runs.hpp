@@ -127,10 +127,10 @@ static_assert(smallest_block % row == 0 && largest_block % smallest_block == 0 &
 // The same block loops compiled for 32-byte vectors where the processor has
 // them (AVX2 on x86-64, asked at run time): a byte test has no digits to
 // change. In memory, twice the bytes a second on long white space (24-28
-// GB/s to 48 GB/s, reader_bench's long_space with GCC 12) and 1.25x on the
-// dropped digits of a long number (70-72 GB/s to 88-90 GB/s, long_digits).
-// From a file the system's copy takes most of the time: 100 MiB of digits
-// or of leading zeros take 0.98x to 0.99x the time.
+// GB/s to 48 GB/s, reader_bench's long_space with GCC 12) and 1.36x on the
+// dropped digits of a long number (60 GB/s to 81 GB/s, long_digits). From a
+// file the system's copy takes most of the time: 100 MiB of digits take
+// 0.97x the time, of leading zeros 0.98x (whole runs of power, one core).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 [[gnu::target("avx2")]] inline const char* skip_space_blocks_avx2(const char* p, const char* end) {
   return skip_space_blocks(p, end);
