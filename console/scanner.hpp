@@ -147,7 +147,7 @@ template <long_numbers long_ones>
     // Where the digits taken stop at a byte held that is none, inside the
     // eight or just past them, that byte is not tested again below: with
     // the shorter way to the float after the product (round_product), GCC
-    // 12's code is 4-8% faster on subnormals, 2-4% on 9 digits (side by
+    // 12's code is 3-8% faster on subnormals, 1-2% on 9 digits (side by
     // side, one binary, three code layouts).
     bool other_next = false;
     if (d.places < w_digits) {

@@ -163,7 +163,7 @@ static_assert([] {
 // the float, and once the processor's window of instructions is full the
 // next numbers wait on it; so do the index into the tables, kept 64-bit to
 // be one addressing mode, and k_below, which the product does not wait for
-// (with the fraction's one test, scanner.hpp: GCC 12's code 4-8% faster on
+// (with the fraction's one test, scanner.hpp: GCC 12's code 3-8% faster on
 // subnormals, Clang 14's the same to 7%; side by side, three code layouts).
 constexpr int rounding_bit_after(int k_below, int above) {
   return normal_rounding_bit + std::max(above, lowest_normal_exponent - k_below);
