@@ -186,9 +186,10 @@ template <long_numbers long_ones>
     // Passed on a branch, as the white space before a number: printed
     // numbers either all have this sign or none has, and a conditional move
     // would make the loads of the digits after it, and so the next number's
-    // start, wait for this byte. Clang 14's code is 11% faster on positive
-    // subnormals and 5-7% on 9 and 17 digits, GCC 12's the same (side by
-    // side, one binary).
+    // start, wait for this byte. Clang 14's code is 3-13% faster on
+    // positive subnormals, 6-9% on 9 digits and 3-5% on 17, GCC 12's up to
+    // 6% on positive subnormals (side by side, one binary, three code
+    // layouts).
     if (is_sign(c)) p = kept_on_a_branch(p + 1);
     s.part = number_part::exponent_value;
   }
