@@ -161,10 +161,11 @@ static_assert([] {
 // 0) is the larger of above and lowest_normal_exponent - k_below. Every
 // step after the product lies on the way from the exponent's last digit to
 // the float, and once the processor's window of instructions is full the
-// next numbers wait on it; so do the index into the tables, kept 64-bit to
-// be one addressing mode, and k_below, which the product does not wait for
-// (with the fraction's one test, scanner.hpp: GCC 12's code 3-8% faster on
-// subnormals, Clang 14's the same to 7%; side by side, three code layouts).
+// next numbers wait on it. So the shift waits for one step after the
+// product, k_below is formed beside the product, and the tables' index
+// stays 64-bit, one addressing mode (with the fraction's one test,
+// scanner.hpp: GCC 12's code 3-8% faster on subnormals, Clang 14's the same
+// to 7%; side by side, three code layouts).
 constexpr int rounding_bit_after(int k_below, int above) {
   return normal_rounding_bit + std::max(above, lowest_normal_exponent - k_below);
 }
