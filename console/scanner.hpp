@@ -87,7 +87,16 @@ static_assert([] {
   return true;
 }());
 
-constexpr bool is_sign(unsigned char c) { return c == '-' || c == '+'; }
+// '+' is 0x2b and '-' 0x2d: the byte less '+' is 0 or 2 for a sign and for
+// no other byte. One test, where the two written out become two branches on
+// the exponent part's sign, one of which guesses wrong wherever both signs
+// come (Clang 14).
+constexpr bool is_sign(unsigned char c) { return ((c - unsigned{'+'}) & ~2u) == 0; }
+static_assert([] {
+  for (int c = 0; c < 256; ++c)
+    if (is_sign(static_cast<unsigned char>(c)) != (c == '-' || c == '+')) return false;
+  return true;
+}());
 
 // The byte at p, or, at the end of the input, a byte that continues no
 // number in any part: NUL is no white space, sign, digit, point or letter.
@@ -135,23 +144,32 @@ template <long_numbers long_ones>
   }
   if (s.part == number_part::fraction) {
     const char* const start = p;
+    // Where the digits taken stop at a byte held that is none, inside the
+    // eight or just past them, that byte is not tested again below: with
+    // the shorter way to the float after the product (round_product), GCC
+    // 12's code is 3-8% faster on subnormals, 1-2% on 9 digits (side by
+    // side, one binary, three code layouts).
+    bool other_next = false;
     if (d.places < w_digits) {
       int room = w_digits - d.places;
       // Eight bytes at once, and past them only when they were all digits
       // and more follow: no branch on how many a short fraction has, which
       // makes GCC's code 19% faster on short numbers and 8-10% on 9-digit
       // ones and subnormals, Clang's 5-12% (side by side, one binary).
-      if (room < word || end - p < word ||
-          (take_eight(p, d.w, room) == word && p != end && is_digit(static_cast<unsigned char>(*p))))
-        p = gather_digits(p, end, d.w, room);
+      other_next =
+          room >= word && end - p >= word &&
+          (take_eight(p, d.w, room) < word || (p != end && !is_digit(static_cast<unsigned char>(*p))));
+      if (!other_next) p = gather_digits(p, end, d.w, room);
       d.places = w_digits - room;
       d.exponent -= p - start;
     }
-    if (p == end && !at_input_end) return scan_stop::more;
-    if (is_digit(byte_at(p, end))) [[unlikely]] {  // as above
-      if constexpr (long_ones == long_numbers::stop) return scan_stop::more;
-      p = take_long_digits(p, end, d, true, s.zeros_freed);
+    if (!other_next) {
       if (p == end && !at_input_end) return scan_stop::more;
+      if (is_digit(byte_at(p, end))) [[unlikely]] {  // as above
+        if constexpr (long_ones == long_numbers::stop) return scan_stop::more;
+        p = take_long_digits(p, end, d, true, s.zeros_freed);
+        if (p == end && !at_input_end) return scan_stop::more;
+      }
     }
   }
   if (s.part == number_part::integer || s.part == number_part::fraction) {
@@ -165,7 +183,14 @@ template <long_numbers long_ones>
     if (p == end && !at_input_end) return scan_stop::more;
     const unsigned char c = byte_at(p, end);
     s.written_negative = c == '-';
-    p += is_sign(c) ? 1 : 0;
+    // Passed on a branch, as the white space before a number: printed
+    // numbers either all have this sign or none has, and a conditional move
+    // would make the loads of the digits after it, and so the next number's
+    // start, wait for this byte. Clang 14's code is 3-13% faster on
+    // positive subnormals, 6-9% on 9 digits and 3-5% on 17, GCC 12's up to
+    // 6% on positive subnormals (side by side, one binary, three code
+    // layouts).
+    if (is_sign(c)) p = kept_on_a_branch(p + 1);
     s.part = number_part::exponent_value;
   }
   const char* const start = p;
