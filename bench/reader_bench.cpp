@@ -3,7 +3,8 @@
 // the programs meet them, each parser storing every value, and every parser's
 // values checked bit for bit against strtof's (a mismatch fails the
 // benchmark); each parser alone, and side by side in chunks. Per byte: one
-// long digit string, long white space, and typical short answers.
+// long digit string, long white space, mixed and spaces alone, and typical
+// short answers.
 
 #include <benchmark/benchmark.h>
 #include <fast_float/fast_float.h>
@@ -360,6 +361,10 @@ std::string long_space() {
   return s + "2\n";
 }
 
+// Spaces alone, the white space of most long runs, which the reader tests
+// with fewer operations than a run of mixed white space.
+std::string long_blank() { return std::string(long_size, ' ') + "2\n"; }
+
 // The kind of answers a person types, repeated.
 std::string short_numbers() {
   static constexpr const char* typical[] = {"2",     "10",      "3.14",    "-0.5",   "1e10", "123.456",
@@ -372,11 +377,11 @@ std::string short_numbers() {
 }
 
 const std::string& input(int which) {
-  static const std::string inputs[] = {long_digits(), long_space(), short_numbers()};
+  static const std::string inputs[] = {long_digits(), long_space(), long_blank(), short_numbers()};
   return inputs[which];
 }
 
-enum { digits, space, typed };
+enum { digits, space, blank, typed };
 
 void console_reader(benchmark::State& state, int which) {
   const std::string& text = input(which);
@@ -446,6 +451,10 @@ BENCHMARK_CAPTURE(console_reader, long_space, space);
 BENCHMARK_CAPTURE(istream_float, long_space, space);
 BENCHMARK_CAPTURE(strtof_loop, long_space, space);
 BENCHMARK_CAPTURE(from_chars_loop, long_space, space);
+BENCHMARK_CAPTURE(console_reader, long_blank, blank);
+BENCHMARK_CAPTURE(istream_float, long_blank, blank);
+BENCHMARK_CAPTURE(strtof_loop, long_blank, blank);
+BENCHMARK_CAPTURE(from_chars_loop, long_blank, blank);
 BENCHMARK_CAPTURE(console_reader, short_numbers, typed);
 BENCHMARK_CAPTURE(istream_float, short_numbers, typed);
 BENCHMARK_CAPTURE(strtof_loop, short_numbers, typed);

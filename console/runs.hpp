@@ -35,6 +35,14 @@ constexpr std::ptrdiff_t row = 64;
 template <class Lane>
 [[gnu::always_inline]] constexpr unsigned char block_largest(const char* p, std::ptrdiff_t n, Lane lane) {
   std::array<unsigned char, row> largest{};
+  // One row a turn with Clang: where n is known, Clang 14 unrolls this loop
+  // and keeps the lanes in memory, and long white space took 3x to 4x the
+  // time (reader_bench's long_space 10-14 GB/s against 38-46, long_blank
+  // 15-18 against 69-75, with AVX2). GCC 12, told the same, made long_space
+  // 0.95x as fast.
+#if defined(__clang__)
+#pragma clang loop unroll(disable)
+#endif
   for (std::ptrdiff_t j = 0; j < n; j += row)
     for (std::ptrdiff_t k = 0; k < row; ++k)
       largest[k] = std::max(largest[k], lane(static_cast<unsigned char>(p[j + k])));
@@ -54,35 +62,85 @@ constexpr unsigned char space_lane(unsigned char c) {
   return std::min(static_cast<unsigned char>(c ^ ' '),
                   static_cast<unsigned char>(from_tab > controls ? from_tab - controls : 0));
 }
+// Zero for ' ' alone, the byte of most long runs of white space: two
+// operations a vector, the byte xor ' ' and the largest so far, where
+// space_lane takes five.
+constexpr unsigned char blank_lane(unsigned char c) { return static_cast<unsigned char>(c ^ ' '); }
 static_assert([] {
   for (int c = 0; c < 256; ++c) {
     const auto b = static_cast<unsigned char>(c);
-    if ((space_lane(b) == 0) != is_space(c) || (digit_lane(b) <= 9) != is_digit(c)) return false;
+    if ((space_lane(b) == 0) != is_space(c) || (blank_lane(b) == 0) != (c == ' ') ||
+        (digit_lane(b) <= 9) != is_digit(c) || (digit_lane(b) == 0) != (c == '0'))
+      return false;
   }
   return true;
 }());
-
-// ---- white space ----
 
 // White space is skipped whole blocks at a time once a run is long.
 constexpr std::ptrdiff_t space_block = 512;
 static_assert(space_block % row == 0);
 
-// Past the whole blocks from p on that are white space, up to end.
+// Past the whole blocks from p on that are white space, up to end: while
+// they are spaces alone, by blank_lane, then, from the first block that
+// holds another byte, by space_lane. Most long white space is spaces alone:
+// 100 MiB of them from a file take 0.92x the time that the test of all
+// white space took on every block (whole runs of power, side by side, one
+// core), and 8 MiB in memory 0.67x (reader_bench's long_blank, GCC 12,
+// AVX2). A run of other white space pays for one block tested twice.
 [[gnu::always_inline]] constexpr const char* skip_space_blocks(const char* p, const char* end) {
+  while (end - p >= space_block && block_largest(p, space_block, blank_lane) == 0) p += space_block;
   while (end - p >= space_block && block_largest(p, space_block, space_lane) == 0) p += space_block;
   return p;
 }
 
-// The same loop compiled for 32-byte vectors where the processor has them
-// (AVX2 on x86-64, asked at run time): twice the bytes a second on long
-// white space held in memory (24-28 GB/s to 48 GB/s, reader_bench's
-// long_space with GCC 12). A byte test has no digits to change.
+// Blocks of digits are at least smallest_block bytes, and double while they
+// pass up to largest_block, so that the reduction at the end of each costs
+// little; every one is a whole number of rows.
+constexpr std::ptrdiff_t smallest_block = 256;
+constexpr std::ptrdiff_t largest_block = std::ptrdiff_t{16} * 1024;
+static_assert(smallest_block % row == 0 && largest_block % smallest_block == 0 &&
+              std::has_single_bit(std::size_t{largest_block / smallest_block}));
+
+// Past the whole blocks from p on whose digit lanes are all `most` or below
+// (9 for digits, 0 for '0's alone), up to end, with the largest of those
+// lanes into `largest`: blocks that double while they pass, then, from the
+// first that fails or does not fit, the smallest blocks, which look at the
+// bytes of that one a second time; it being no larger than the bytes passed
+// before it and one smallest block, that at most doubles what a run costs.
+// Two loops, not one that goes back to the smallest blocks: of that one
+// Clang 14 kept the lanes in memory (long_digits 19-20 GB/s against 68-92).
+[[gnu::always_inline]] inline const char* skip_digit_blocks(const char* p, const char* end,
+                                                            unsigned char most, unsigned char& largest) {
+  std::ptrdiff_t block = smallest_block;
+  for (unsigned char m = 0; end - p >= block && (m = block_largest(p, block, digit_lane)) <= most;) {
+    largest = std::max(largest, m);
+    p += block;
+    if (block < largest_block) block *= 2;
+  }
+  for (unsigned char m = 0;
+       end - p >= smallest_block && (m = block_largest(p, smallest_block, digit_lane)) <= most;
+       p += smallest_block)
+    largest = std::max(largest, m);
+  return p;
+}
+
+// The same block loops compiled for 32-byte vectors where the processor has
+// them (AVX2 on x86-64, asked at run time): a byte test has no digits to
+// change. In memory, twice the bytes a second on long white space (24-28
+// GB/s to 48 GB/s, reader_bench's long_space with GCC 12) and 1.36x on the
+// dropped digits of a long number (60 GB/s to 81 GB/s, long_digits). From a
+// file the system's copy takes most of the time: 100 MiB of digits take
+// 0.97x the time, of leading zeros 0.98x (whole runs of power, one core).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 [[gnu::target("avx2")]] inline const char* skip_space_blocks_avx2(const char* p, const char* end) {
   return skip_space_blocks(p, end);
 }
-// Asked with cpuid at the first long run of white space, and only then:
+[[gnu::target("avx2")]] inline const char* skip_digit_blocks_avx2(const char* p, const char* end,
+                                                                  unsigned char most,
+                                                                  unsigned char& largest) {
+  return skip_digit_blocks(p, end, most, largest);
+}
+// Asked with cpuid at the first run of a block or more, and only then:
 // __builtin_cpu_supports would link in libgcc's constructor, which asks at
 // every start, and a cpuid traps to the hypervisor on a virtual machine.
 // Without that start-up step a whole run of power (2 and 10 from a file,
@@ -117,8 +175,14 @@ inline bool has_avx2() {
 inline const char* skip_space_blocks_avx2(const char* p, const char* end) {
   return skip_space_blocks(p, end);
 }
+inline const char* skip_digit_blocks_avx2(const char* p, const char* end, unsigned char most,
+                                          unsigned char& largest) {
+  return skip_digit_blocks(p, end, most, largest);
+}
 inline bool has_avx2() { return false; }
 #endif
+
+// ---- white space ----
 
 // The first byte in [p, end) that is no white space, or end, from a byte
 // after the first of a run: eight bytes at a time while eight remain, whole
@@ -212,17 +276,11 @@ static_assert([] {
   return n;
 }
 
-// Blocks of digits are at least smallest_block bytes, and double while they
-// hold only digits up to largest_block, so that the reduction at the end of
-// each costs little; every one is a whole number of rows.
-constexpr std::ptrdiff_t smallest_block = 256;
-constexpr std::ptrdiff_t largest_block = std::ptrdiff_t{16} * 1024;
-static_assert(smallest_block % row == 0 && largest_block % smallest_block == 0 &&
-              std::has_single_bit(std::size_t{largest_block / smallest_block}));
-
-// Past the '0's from p on: a block, then a word, then a byte at a time.
+// Past the '0's from p on: blocks, then a word, then a byte at a time.
 [[gnu::noinline]] inline const char* skip_zeros(const char* p, const char* end) {
-  while (end - p >= smallest_block && block_largest(p, smallest_block, digit_lane) == 0) p += smallest_block;
+  unsigned char largest = 0;
+  if (end - p >= smallest_block)
+    p = has_avx2() ? skip_digit_blocks_avx2(p, end, 0, largest) : skip_digit_blocks(p, end, 0, largest);
   while (end - p >= word && load_eight(p) == eight('0')) p += word;
   while (p != end && *p == '0') ++p;
   return p;
@@ -232,27 +290,12 @@ static_assert(smallest_block % row == 0 && largest_block % smallest_block == 0 &
 // `nonzero` already was). This is all a long number costs beyond its kept
 // digits, so it goes a block at a time: a block of digits alone has its
 // largest lane at 9 or below, and a digit in it that is not zero exactly
-// where that is above 0. Once a block holds another byte, the scan goes on
-// from its start in the smallest blocks and then a word and a byte at a
-// time, looking at its bytes a second time; being no larger than the bytes
-// taken before it and one smallest block, it at most doubles what the
-// digits of a run cost.
+// where that is above 0; then a word and a byte at a time.
 [[gnu::noinline]] inline const char* skip_digits(const char* p, const char* end, bool& nonzero) {
   unsigned char largest_digit = nonzero ? 1 : 0;
-  std::ptrdiff_t block = smallest_block;
-  std::ptrdiff_t limit = largest_block;  // smallest_block once a block held another byte
-  while (end - p >= smallest_block) {
-    if (end - p < block) block = smallest_block;
-    const unsigned char largest = block_largest(p, block, digit_lane);
-    if (largest > 9) {
-      if (block == smallest_block) break;
-      block = limit = smallest_block;  // the same bytes again, in small blocks
-      continue;
-    }
-    largest_digit = std::max(largest_digit, largest);
-    p += block;
-    if (block < limit) block *= 2;
-  }
+  if (end - p >= smallest_block)
+    p = has_avx2() ? skip_digit_blocks_avx2(p, end, 9, largest_digit)
+                   : skip_digit_blocks(p, end, 9, largest_digit);
   std::uint64_t word_set = 0;
   for (int n = word; n == word && end - p >= word; p += n) {
     const std::uint64_t bytes = load_eight(p);

@@ -57,11 +57,13 @@ class stdin_source {
   static constexpr std::size_t direct_io_alignment = 4096;
   static_assert(capacity % direct_io_alignment == 0);
   static_assert(pipe_look::wide_pipe % capacity == 0, "a look in a long read fills whole buffers");
+  // The unit in which an x86-64 processor moves memory between its caches.
+  static constexpr std::size_t cache_line = 64;
 
   // Every member starts at zero: standard input's object lies in .bss, and
   // its pages are the system's zero pages until a read writes to them. The
   // few that every read touches come first, and the buffer right behind
-  // them, unaligned, so that a short read touches one page.
+  // them, so that a short read touches one page.
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   pipe_look pipe_;
@@ -69,7 +71,11 @@ class stdin_source {
   bool socket_turns_ = false;  // a stream socket: runs take turns by a lock on standard input itself
   bool socket_locked_ = false;
   bool ended_ = false;  // the input gave its end or an error: it is not asked again
-  std::array<char, capacity + direct_io_alignment> buffer_{};
+  // From a line's start: the system copies a read into it faster there. The
+  // read() floor takes 1.08x to 1.15x as long with its buffer 20 bytes past
+  // a line's start, where this one fell; power, 100 MiB from a file, 0.98x
+  // the time it took there (side by side, one core).
+  alignas(cache_line) std::array<char, capacity + direct_io_alignment> buffer_{};
 };
 
 }  // namespace console

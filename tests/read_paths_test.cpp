@@ -179,21 +179,38 @@ TEST(read_paths, standard_input_from_a_file_or_a_pipe_reads_as_text_in_memory) {
 
 // The bytes next to the digits, '/' below '0' and ':' to '?' above '9', end a
 // run of digits like any other byte, wherever they fall in the eight bytes
-// taken at once. The runs: leading zeros, and digits past the kept ones.
+// taken at once, and at the last places of the blocks of 256 bytes and more
+// that long runs are tested in. The runs: leading zeros, and digits past the
+// kept ones.
 const std::string runs_of_digits[] = {"0.", "0.1" + std::string(decimal_digits_kept - 1, '2'),
                                       "1" + std::string(decimal_digits_kept - 1, '2')};
 constexpr std::string_view next_to_digits = "/:;<=>?";
 
+// Lengths of a run: every one up to four words, then those that end from 12
+// bytes before to 23 after a multiple of 256 up to 3840 (blocks of 256 to
+// 2048 bytes one after another), where the blocks end: they start with the
+// run, or with its 20th leading zero, after the 19 that w takes.
+std::vector<std::size_t> run_lengths() {
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 16; n < 32; ++n) lengths.push_back(n);
+  for (std::size_t end = 256; end <= 3840; end += end < 2048 ? 256 : 3840 - 2048)
+    for (std::size_t n = end - 12; n <= end + 23; ++n) lengths.push_back(n);
+  return lengths;
+}
+
 TEST(read_paths, bytes_next_to_the_digits_end_a_run_at_every_offset) {
   for (const std::string& head : runs_of_digits)
     for (const char end : next_to_digits)
-      for (std::size_t length = 16; length < 32; ++length) {
-        // The bytes after `end` fill a word: a run that took it would go on.
-        const std::string text = head + std::string(length, head == "0." ? '0' : '7') + end + "2345678 9";
+      for (const std::size_t length : run_lengths()) {
+        // The bytes after `end` fill a word, and white space after them the
+        // largest block that holds it: a run that took it would go on.
+        const std::string text =
+            head + std::string(length, head == "0." ? '0' : '7') + end + "2345678 9" + std::string(4096, ' ');
         std::size_t in_place = 0;
         byte_source bytes(text);
-        ASSERT_EQ(read_all(text, in_place), read_all(bytes)) << text;
-        ASSERT_EQ(in_place, bytes.consumed()) << text;
+        ASSERT_EQ(read_all(text, in_place), read_all(bytes))
+            << head << ", " << length << " digits, then " << end;
+        ASSERT_EQ(in_place, bytes.consumed()) << head << ", " << length << " digits, then " << end;
       }
 }
 

@@ -394,15 +394,16 @@ std::string run_of(std::string head, char fill, std::string_view tail) {
   return head.append(1'000'000, fill).append(tail);
 }
 
-// Exponents that only the sum of two saturated counters decides.
-INSTANTIATE_TEST_SUITE_P(long_input, rounding,
-                         testing::Values(value_case{run_of("0.", '0', "1e1000001"), 1},
-                                         value_case{run_of("1", '0', "e-1000000"), 1},
-                                         value_case{run_of("1", '0', ""), max_float, true},
-                                         value_case{run_of("0.", '0', "1"), 0},
-                                         value_case{run_of("", '0', "2.5"), 2.5f},
-                                         value_case{run_of("0.3", '3', ""), 1.f / 3},
-                                         value_case{run_of("1", '0', ".0e-1000000"), 1}));
+// Exponents that only the sum of two saturated counters decides; after a
+// million leading zeros, digits that fill the blocks they are tested in.
+INSTANTIATE_TEST_SUITE_P(
+    long_input, rounding,
+    testing::Values(value_case{run_of("0.", '0', "1e1000001"), 1},
+                    value_case{run_of("0.", '0', std::string("1").append(1000, '0').append("e1000001")), 1},
+                    value_case{run_of("1", '0', "e-1000000"), 1},
+                    value_case{run_of("1", '0', ""), max_float, true}, value_case{run_of("0.", '0', "1"), 0},
+                    value_case{run_of("", '0', "2.5"), 2.5f}, value_case{run_of("0.3", '3', ""), 1.f / 3},
+                    value_case{run_of("1", '0', ".0e-1000000"), 1}));
 
 // A source that makes a long input on the fly: the reader must keep nothing of it.
 class generated_source {
