@@ -182,6 +182,14 @@ inline const char* skip_digit_blocks_avx2(const char* p, const char* end, unsign
 inline bool has_avx2() { return false; }
 #endif
 
+// skip_digit_blocks with the widest vectors the processor has; the first
+// call asks it, so callers come here only with a block or more at hand.
+[[gnu::always_inline]] inline const char* pass_digit_blocks(const char* p, const char* end,
+                                                            unsigned char most, unsigned char& largest) {
+  return has_avx2() ? skip_digit_blocks_avx2(p, end, most, largest)
+                    : skip_digit_blocks(p, end, most, largest);
+}
+
 // ---- white space ----
 
 // The first byte in [p, end) that is no white space, or end, from a byte
@@ -279,8 +287,7 @@ static_assert([] {
 // Past the '0's from p on: blocks, then a word, then a byte at a time.
 [[gnu::noinline]] inline const char* skip_zeros(const char* p, const char* end) {
   unsigned char largest = 0;
-  if (end - p >= smallest_block)
-    p = has_avx2() ? skip_digit_blocks_avx2(p, end, 0, largest) : skip_digit_blocks(p, end, 0, largest);
+  if (end - p >= smallest_block) p = pass_digit_blocks(p, end, 0, largest);
   while (end - p >= word && load_eight(p) == eight('0')) p += word;
   while (p != end && *p == '0') ++p;
   return p;
@@ -293,9 +300,7 @@ static_assert([] {
 // where that is above 0; then a word and a byte at a time.
 [[gnu::noinline]] inline const char* skip_digits(const char* p, const char* end, bool& nonzero) {
   unsigned char largest_digit = nonzero ? 1 : 0;
-  if (end - p >= smallest_block)
-    p = has_avx2() ? skip_digit_blocks_avx2(p, end, 9, largest_digit)
-                   : skip_digit_blocks(p, end, 9, largest_digit);
+  if (end - p >= smallest_block) p = pass_digit_blocks(p, end, 9, largest_digit);
   std::uint64_t word_set = 0;
   for (int n = word; n == word && end - p >= word; p += n) {
     const std::uint64_t bytes = load_eight(p);
