@@ -151,19 +151,18 @@ done
 # microseconds to every run, the same for every program: that time is none
 # of the programs' own, and it hides what each costs.
 whole_runs_and_pipes() {
-  local how where p f t_stdio t_two kind pin
+  local how where p f t_stdio t_two kind pin through
   local one_core
   one_core=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
   for how in file pipe; do
+    through=()
+    [ "$how" = pipe ] && through=(--pipe)
     for where in "as placed" "on one core"; do
       pin=()
       [ "$where" = "on one core" ] && pin=(taskset -c "$one_core")
       echo "== one whole run, answers 2 and 10 from a $how, $where: wall time against stdio and the floor (median of 2000 runs, taking turns)"
-      if [ "$how" = pipe ]; then
-        "${pin[@]}" "$timer" --pipe 2000 "$work/typed" "$power" "$cylinder" "$stdio" "$two_numbers" | tee "$work/whole.txt"
-      else
-        "${pin[@]}" "$timer" 2000 "$work/typed" "$power" "$cylinder" "$stdio" "$two_numbers" | tee "$work/whole.txt"
-      fi
+      "${pin[@]}" "$timer" "${through[@]}" 2000 "$work/typed" "$power" "$cylinder" "$stdio" "$two_numbers" |
+        tee "$work/whole.txt"
       t_stdio=$(field "$work/whole.txt" "$stdio" 1)
       t_two=$(field "$work/whole.txt" "$two_numbers" 1)
       for p in "$power" "$cylinder"; do
